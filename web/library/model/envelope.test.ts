@@ -1,0 +1,109 @@
+import { describe, expect, it } from 'vitest'
+import { gunzipSync, gzipSync } from 'node:zlib'
+import {
+  MAX_OPENED_BYTES, isLockedError, isSealed, openContent, openEnvelope, openIfSealed, openString, sealContent,
+  sealEnvelope, sealString, type SealedEnvelope,
+} from '@library/model/envelope'
+import { generateStoryKey } from '@library/model/encryption'
+import { wrapContent } from '@library/model/schema'
+
+const fromBase64 = (text: string) => Buffer.from(text, 'base64')
+const plainEnvelope = (bytes: Uint8Array): SealedEnvelope => ({
+  format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'none', data: Buffer.from(bytes).toString('base64'),
+})
+
+describe('sealed envelope', () => {
+  it('seals without a key as plain gzip of the JSON, with no iv member', async () => {
+    const envelope = await sealEnvelope('abc', null)
+    expect(Object.keys(envelope)).toEqual(['format', 'version', 'compression', 'cipher', 'data'])
+    expect(envelope).toMatchObject({ format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'none' })
+    expect(gunzipSync(fromBase64(envelope.data)).toString('utf8')).toBe('"abc"')
+    expect(isSealed(envelope)).toBe(true)
+    expect(await openEnvelope(envelope, null)).toBe('abc')
+  })
+
+  it('seals with a key under a fresh iv each time', async () => {
+    const key = await generateStoryKey()
+    const value = { text: 'The harbour at dawn — “quiet”.', n: [1, 2] }
+    const [a, b] = await Promise.all([sealEnvelope(value, key), sealEnvelope(value, key)])
+    expect(Object.keys(a)).toEqual(['format', 'version', 'compression', 'cipher', 'iv', 'data'])
+    expect(a.cipher).toBe('aes-256-gcm')
+    expect(fromBase64(a.iv!).length).toBe(12)
+    expect(a.iv).not.toBe(b.iv)
+    expect(a.data).not.toBe(b.data)
+    expect(await openEnvelope(a, key)).toEqual(value)
+    expect(await openEnvelope(b, key)).toEqual(value)
+  })
+
+  it('reports a missing key as locked and a wrong key as the platform error', async () => {
+    const envelope = await sealEnvelope('secret', await generateStoryKey())
+    const locked = await openEnvelope(envelope, null).catch((error) => error)
+    expect(locked.message).toBe('app/story-locked: content is encrypted and no key is unlocked')
+    expect(isLockedError(locked)).toBe(true)
+    const wrong = await openEnvelope(envelope, await generateStoryKey()).catch((error) => error)
+    expect(wrong).toBeInstanceOf(Error)
+    expect(isLockedError(wrong)).toBe(false)
+  })
+
+  it('fails on damaged ciphertext', async () => {
+    const key = await generateStoryKey()
+    const envelope = await sealEnvelope('secret', key)
+    const bytes = fromBase64(envelope.data)
+    bytes[0] ^= 1
+    await expect(openEnvelope({ ...envelope, data: bytes.toString('base64') }, key)).rejects.toThrow()
+  })
+
+  it('round-trips a payload larger than one base64 slice', async () => {
+    const text = Array.from({ length: 40_000 }, (_, i) => String.fromCharCode(33 + ((i * 7919) % 90))).join('')
+    const envelope = await sealEnvelope(text, null)
+    expect(fromBase64(envelope.data).toString('base64')).toBe(envelope.data)
+    expect(await openEnvelope(envelope, null)).toBe(text)
+  })
+
+  it('refuses to expand past the limit, and opens just under it', async () => {
+    const bomb = plainEnvelope(gzipSync(Buffer.alloc(MAX_OPENED_BYTES + 1, 0x20)))
+    expect(bomb.data.length).toBeLessThan(MAX_OPENED_BYTES / 100)
+    await expect(openEnvelope(bomb, null)).rejects.toThrow('Sealed envelope expands beyond the 64 MiB limit and was not opened')
+    const fits = plainEnvelope(gzipSync(Buffer.concat([Buffer.from('"'), Buffer.alloc(MAX_OPENED_BYTES - 2, 0x61), Buffer.from('"')])))
+    expect((await openEnvelope(fits, null) as string).length).toBe(MAX_OPENED_BYTES - 2)
+  })
+
+  const valid = { format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'aes-256-gcm', iv: 'aXY=', data: 'ZA==' }
+  it.each([
+    ['a valid encrypted envelope', valid, true],
+    ['an older version', { ...valid, version: 0 }, true],
+    ['version 2', { ...valid, version: 2 }, false],
+    ['a version that is text', { ...valid, version: '1' }, false],
+    ['another format', { ...valid, format: 'sealed' }, false],
+    ['deflate', { ...valid, compression: 'deflate' }, false],
+    ['another cipher', { ...valid, cipher: 'aes-128-gcm' }, false],
+    ['AES without an iv', { ...valid, iv: undefined }, false],
+    ['AES with an empty iv', { ...valid, iv: '' }, false],
+    ['cipher none with an iv', { ...valid, cipher: 'none' }, false],
+    ['cipher none with an undefined iv member', { ...valid, cipher: 'none', iv: undefined }, false],
+    ['cipher none without iv', { format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'none', data: 'ZA==' }, true],
+    ['empty data', { ...valid, data: '' }, false],
+    ['null', null, false],
+  ])('isSealed: %s is %s', (_name, value, sealed) => {
+    expect(isSealed(value)).toBe(sealed)
+  })
+
+  it('passes unsealed values through openIfSealed', async () => {
+    const stored = wrapContent({ type: 'paragraph' })
+    const notSealed = { format: 'inkwold-sealed', version: 2, compression: 'gzip', cipher: 'none', data: 'x' }
+    expect(await openIfSealed(notSealed, null)).toBe(notSealed)
+    expect(await openIfSealed(stored, null)).toBe(stored)
+    expect(await openIfSealed(await sealContent(stored, null), null)).toEqual(stored)
+  })
+
+  it('checks what content and string envelopes hold', async () => {
+    const key = await generateStoryKey()
+    expect(await openString(await sealString('note', key), key)).toBe('note')
+    await expect(openString(await sealEnvelope({ a: 1 }, null), null)).rejects.toThrow('Sealed envelope did not contain text')
+    const noVersion = { format: 'prosemirror', schema: 'inkwold-4', doc: { type: 'doc' } }
+    await expect(openContent(await sealEnvelope(noVersion, key), key))
+      .rejects.toThrow('Sealed envelope did not contain valid story content')
+    await expect(openContent(await sealEnvelope('text', null), null))
+      .rejects.toThrow('Sealed envelope did not contain valid story content')
+  })
+})

@@ -1,0 +1,142 @@
+// The sealed envelope: stored story text as gzip, encrypted with AES-256-GCM when the story has a key.
+import { bytesToBase64, base64ToBytes } from './base64'
+import { isStoredContent, type StoredContent } from './schema'
+
+export const SEALED_FORMAT = 'inkwold-sealed'
+export const SEALED_VERSION = 1
+
+/**
+ * The most one envelope may expand to when opened. Real blocks and metadata are far smaller; envelopes also come
+ * from other writers (shared packs), so a small gzip bomb must not be able to exhaust the page's memory.
+ */
+export const MAX_OPENED_BYTES = 64 * 1024 * 1024
+
+export interface SealedEnvelope {
+  format: typeof SEALED_FORMAT
+  version: number
+  compression: 'gzip'
+  cipher: 'none' | 'aes-256-gcm'
+  /** Only with "aes-256-gcm". */
+  iv?: string
+  data: string
+}
+
+const CRYPTO_UNAVAILABLE = 'app/crypto-unavailable: this environment lacks CompressionStream or WebCrypto'
+const STORY_LOCKED = 'app/story-locked: content is encrypted and no key is unlocked'
+const TOO_LARGE = `Sealed envelope expands beyond the ${MAX_OPENED_BYTES / 1024 / 1024} MiB limit and was not opened`
+const NOT_CONTENT = 'Sealed envelope did not contain valid story content'
+const NOT_TEXT = 'Sealed envelope did not contain text'
+
+const IV_BYTES = 12
+
+export function assertCryptoAvailable(): void {
+  if (typeof CompressionStream !== 'function' || typeof DecompressionStream !== 'function'
+    || typeof globalThis.crypto?.subtle !== 'object') {
+    throw new Error(CRYPTO_UNAVAILABLE)
+  }
+}
+
+export function isSealed(value: unknown): value is SealedEnvelope {
+  if (typeof value !== 'object' || value === null) return false
+  const v = value as Record<string, unknown>
+  const ivOk = v.cipher === 'none' ? !('iv' in v)
+    : v.cipher === 'aes-256-gcm' && typeof v.iv === 'string' && v.iv !== ''
+  return v.format === SEALED_FORMAT
+    && typeof v.version === 'number' && v.version <= SEALED_VERSION
+    && v.compression === 'gzip'
+    && ivOk
+    && typeof v.data === 'string' && v.data !== ''
+}
+
+export function isLockedError(error: unknown): boolean {
+  const message = (error as { message?: unknown } | null)?.message
+  return typeof message === 'string' && message.startsWith('app/story-locked')
+}
+
+async function readAll(stream: ReadableStream<Uint8Array>, limit: number): Promise<Uint8Array<ArrayBuffer>> {
+  const reader = stream.getReader()
+  const chunks: Uint8Array[] = []
+  let total = 0
+  for (;;) {
+    const { done, value } = await reader.read()
+    if (done) break
+    total += value.byteLength
+    if (total > limit) {
+      await reader.cancel()
+      throw new Error(TOO_LARGE)
+    }
+    chunks.push(value)
+  }
+  const out = new Uint8Array(total)
+  let offset = 0
+  for (const chunk of chunks) {
+    out.set(chunk, offset)
+    offset += chunk.byteLength
+  }
+  return out
+}
+
+function gzip(bytes: Uint8Array<ArrayBuffer>): Promise<Uint8Array<ArrayBuffer>> {
+  return readAll(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip')), Infinity)
+}
+
+function gunzip(bytes: Uint8Array<ArrayBuffer>): Promise<Uint8Array<ArrayBuffer>> {
+  return readAll(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip')), MAX_OPENED_BYTES)
+}
+
+/** Seals any JSON value; with a key it is encrypted under a fresh IV, without one it is only compressed. */
+export async function sealEnvelope(value: unknown, key: CryptoKey | null): Promise<SealedEnvelope> {
+  assertCryptoAvailable()
+  const compressed = await gzip(new TextEncoder().encode(JSON.stringify(value)))
+  if (!key) return { format: SEALED_FORMAT, version: SEALED_VERSION, compression: 'gzip', cipher: 'none', data: bytesToBase64(compressed) }
+  const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES))
+  const encrypted = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, compressed)
+  return {
+    format: SEALED_FORMAT,
+    version: SEALED_VERSION,
+    compression: 'gzip',
+    cipher: 'aes-256-gcm',
+    iv: bytesToBase64(iv),
+    data: bytesToBase64(new Uint8Array(encrypted)),
+  }
+}
+
+/**
+ * Opens an envelope (test it with `isSealed` first). Encrypted content without a key throws the locked error; a wrong
+ * key or damaged bytes pass on the platform's decryption error.
+ */
+export async function openEnvelope(envelope: SealedEnvelope, key: CryptoKey | null): Promise<unknown> {
+  assertCryptoAvailable()
+  let payload = base64ToBytes(envelope.data)
+  if (envelope.cipher === 'aes-256-gcm') {
+    if (!key) throw new Error(STORY_LOCKED)
+    const iv = base64ToBytes(envelope.iv ?? '')
+    payload = new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, payload))
+  }
+  return JSON.parse(new TextDecoder().decode(await gunzip(payload)))
+}
+
+export function sealContent(content: StoredContent, key: CryptoKey | null): Promise<SealedEnvelope> {
+  return sealEnvelope(content, key)
+}
+
+export async function openContent(envelope: SealedEnvelope, key: CryptoKey | null): Promise<StoredContent> {
+  const value = await openEnvelope(envelope, key)
+  if (!isStoredContent(value)) throw new Error(NOT_CONTENT)
+  return value
+}
+
+export function sealString(text: string, key: CryptoKey | null): Promise<SealedEnvelope> {
+  return sealEnvelope(text, key)
+}
+
+export async function openString(envelope: SealedEnvelope, key: CryptoKey | null): Promise<string> {
+  const value = await openEnvelope(envelope, key)
+  if (typeof value !== 'string') throw new Error(NOT_TEXT)
+  return value
+}
+
+/** Opens sealed stored content; anything else (plain stored content) is returned as it is. */
+export async function openIfSealed(value: unknown, key: CryptoKey | null): Promise<unknown> {
+  return isSealed(value) ? openContent(value, key) : value
+}
