@@ -1,0 +1,63 @@
+import { describe, expect, it } from 'vitest'
+import { inflectionBases } from './morphology.mjs'
+import { fixtureWordNet } from './fixtures'
+
+const wordnet = fixtureWordNet(
+  [
+    { lemma: 'run', pos: 'noun', lexFile: 4 },
+    { lemma: 'run', pos: 'verb', lexFile: 38 },
+    { lemma: 'city', pos: 'noun', lexFile: 15 },
+    { lemma: 'church', pos: 'noun', lexFile: 6 },
+    { lemma: 'big', pos: 'adj', lexFile: 0 },
+    { lemma: 'large', pos: 'adj', lexFile: 0 },
+    { lemma: 'make', pos: 'verb', lexFile: 36 },
+    { lemma: 'fall', pos: 'verb', lexFile: 38 },
+    { lemma: 'go', pos: 'verb', lexFile: 38 },
+    { lemma: 'man', pos: 'noun', lexFile: 18 },
+    { lemma: 'a', pos: 'noun', lexFile: 23 },
+    { lemma: 'th', pos: 'noun', lexFile: 10 },
+    { lemma: 'child', pos: 'noun', lexFile: 18 },
+  ],
+  { noun: ['children child'], verb: ['ran run', 'went go'] },
+)
+
+describe('inflection bases', () => {
+  it.each([
+    ['runs', [['run', 'noun'], ['run', 'verb']]],
+    ['running', [['run', 'verb']]],
+    ['ran', [['run', 'verb']]],
+    ['went', [['go', 'verb']]],
+    ['goes', [['go', 'verb']]],
+    ['children', [['child', 'noun']]],
+    ['cities', [['city', 'noun']]],
+    ['churches', [['church', 'noun']]],
+    ['postmen', []],
+    ['bigger', [['big', 'adj']]],
+    ['largest', [['large', 'adj']]],
+    ['making', [['make', 'verb']]],
+    ['falling', [['fall', 'verb']]],
+  ])('%s comes from %j', (word, bases) => {
+    expect(inflectionBases(word, wordnet).map((b) => [b.lemma, b.pos])).toEqual(bases)
+  })
+
+  it.each([
+    ['thing', 'a rule only counts when WordNet has the stem in that part of speech ("th" is no verb)'],
+    ['as', 'a one-letter stem is a letter, not a base word'],
+    ['run', 'a base form has no base'],
+    ['s', 'a suffix alone has no stem'],
+  ])('%s has no base: %s', (word) => {
+    expect(inflectionBases(word, wordnet)).toEqual([])
+  })
+
+  it('puts irregular forms before the suffix rules', () => {
+    const withBoth = fixtureWordNet(
+      [
+        { lemma: 'see', pos: 'verb', lexFile: 39 },
+        { lemma: 'saw', pos: 'noun', lexFile: 6 },
+        { lemma: 'sa', pos: 'noun', lexFile: 6 },
+      ],
+      { verb: ['saw see'] },
+    )
+    expect(inflectionBases('saw', withBoth)[0]).toEqual({ lemma: 'see', pos: 'verb' })
+  })
+})
