@@ -72,7 +72,7 @@ export function categoryOf(key, wordnet) {
 /**
  * Frequency ranks of the common words, 1 = most frequent. A word's family is its base word with all
  * the forms that lead to it; families are ordered by their most common SCOWL level, then by usage (how
- * often WordNet's tagged texts use the base plus how often the glosses use every member), then by bytes.
+ * often WordNet's tagged texts use the base plus how often its gloss examples use every member), then by bytes.
  * Every member takes its family's rank, so "ran" and "running" rank with "run".
  * @param {Map<string, number>} levels common word -> SCOWL level
  * @param {import('./wordnet.mjs').WordNet} wordnet

@@ -106,7 +106,7 @@ describe('ranks', () => {
       { lemma: 'go', pos: 'verb', lexFile: 38, tagCount: 1 },
       { lemma: 'find', pos: 'verb', lexFile: 40, tagCount: 1 },
       { lemma: 'found', pos: 'verb', lexFile: 41, tagCount: 1 },
-      { lemma: 'the', pos: 'noun', lexFile: 1, gloss: 'the the the the the the' },
+      { lemma: 'the', pos: 'noun', lexFile: 1, gloss: 'article; "the the the the the the"' },
     ],
     { verb: ['ran run', 'went go', 'found find'] },
   )

@@ -1,6 +1,7 @@
 // Reads the WordNet database files (as texts) into the three things the word list needs from them:
 // each lemma's readings with their category and usage, the irregular forms, and word counts of the
-// glosses, which give a usage figure for the function words that WordNet itself does not list.
+// glosses' quoted example sentences: natural text, unlike the definitions, and a usage figure for the
+// function words that WordNet itself does not list.
 
 /** WordNet's parts of speech, in the order readings are listed and ties are broken. */
 export const PARTS_OF_SPEECH = ['noun', 'verb', 'adj', 'adv']
@@ -8,6 +9,7 @@ export const PARTS_OF_SPEECH = ['noun', 'verb', 'adj', 'adv']
 // The synset-type digit of a sense key; 5 (adjective satellite) is an adjective too.
 const SENSE_KEY_POS = { 1: 'noun', 2: 'verb', 3: 'adj', 4: 'adv', 5: 'adj' }
 
+const EXAMPLE = /"([^"]*)"/g
 const GLOSS_WORD = /[a-z0-9ñ]+(?:['-][a-z0-9ñ]+)*/g
 
 /**
@@ -26,8 +28,8 @@ function dataLines(text) {
 }
 
 /**
- * Synset offset -> lexicographer file number, and the words of all glosses counted into `glossCounts`.
- * A data line is "offset lex_filenum ss_type ... | gloss".
+ * Synset offset -> lexicographer file number, and the words of the gloss examples counted into
+ * `glossCounts`. A data line is "offset lex_filenum ss_type ... | definition; "example"; "example"".
  */
 export function readDataFile(text, glossCounts) {
   const lexFiles = new Map()
@@ -36,8 +38,10 @@ export function readDataFile(text, glossCounts) {
     lexFiles.set(offset, Number(lexFile))
     const bar = line.indexOf(' | ')
     if (bar < 0) continue
-    for (const word of line.slice(bar + 3).toLowerCase().matchAll(GLOSS_WORD)) {
-      glossCounts.set(word[0], (glossCounts.get(word[0]) ?? 0) + 1)
+    for (const example of line.slice(bar + 3).matchAll(EXAMPLE)) {
+      for (const word of example[1].toLowerCase().matchAll(GLOSS_WORD)) {
+        glossCounts.set(word[0], (glossCounts.get(word[0]) ?? 0) + 1)
+      }
     }
   }
   return lexFiles

@@ -30,14 +30,11 @@ describe('WordNet reader', () => {
     expect(Object.fromEntries(counts)).toEqual({ 'run\tverb': 150, 'run\tnoun': 9, 'long\tadj': 10 })
   })
 
-  it('counts gloss words case-blind, keeping hyphenated and apostrophe words whole', () => {
+  it('counts the words of the quoted examples only, case-blind, keeping hyphenated and apostrophe words whole', () => {
     const wordnet = fixtureWordNet([
-      { lemma: 'cat', pos: 'noun', lexFile: 5, gloss: 'The cat of the house; "the cat\'s well-fed"' },
+      { lemma: 'cat', pos: 'noun', lexFile: 5, gloss: 'feline mammal; "The cat\'s well-fed"; "the cat sat"' },
     ])
-    expect(wordnet.glossCounts.get('the')).toBe(3)
-    expect(wordnet.glossCounts.get('cat')).toBe(1)
-    expect(wordnet.glossCounts.get("cat's")).toBe(1)
-    expect(wordnet.glossCounts.get('well-fed')).toBe(1)
+    expect(Object.fromEntries(wordnet.glossCounts)).toEqual({ the: 2, "cat's": 1, 'well-fed': 1, cat: 1, sat: 1 })
   })
 
   it('reads irregular forms with several bases', () => {
