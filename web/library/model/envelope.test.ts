@@ -37,10 +37,10 @@ describe('sealed envelope', () => {
 
   it('reports a missing key as locked and a wrong key as the platform error', async () => {
     const envelope = await sealEnvelope('secret', await generateStoryKey())
-    const locked = await openEnvelope(envelope, null).catch((error) => error)
-    expect(locked.message).toBe('app/story-locked: content is encrypted and no key is unlocked')
+    const locked = await openEnvelope(envelope, null).catch((error: Error) => error)
+    expect(locked).toEqual(new Error('app/story-locked: content is encrypted and no key is unlocked'))
     expect(isLockedError(locked)).toBe(true)
-    const wrong = await openEnvelope(envelope, await generateStoryKey()).catch((error) => error)
+    const wrong = await openEnvelope(envelope, await generateStoryKey()).catch((error: Error) => error)
     expect(wrong).toBeInstanceOf(Error)
     expect(isLockedError(wrong)).toBe(false)
   })
