@@ -34,7 +34,7 @@ async function sameKey(a: CryptoKey, b: CryptoKey) {
 
 describe('story encryption', () => {
   it('creates a record with recovery that both passwords open', async () => {
-    const { encryption, key } = await createStoryEncryption('story pw', 'account pw')
+    const { record: encryption, key } = await createStoryEncryption('story pw', 'account pw')
     expect(Object.keys(encryption)).toEqual(['mode', 'kdf', 'wrapped_pw', 'recovery'])
     expect(encryption.mode).toBe('password_recovery')
     expect(encryption.kdf.iterations).toBe(KDF_ITERATIONS)
@@ -47,7 +47,7 @@ describe('story encryption', () => {
   }, 20_000)
 
   it('creates a password-only record that refuses recovery and wrong passwords', async () => {
-    const { encryption } = await createStoryEncryption('story pw', null)
+    const { record: encryption } = await createStoryEncryption('story pw', null)
     expect(encryption.mode).toBe('password')
     expect('recovery' in encryption).toBe(false)
     await expect(unlockWithRecovery(encryption, 'x')).rejects.toThrow('This story has no account-password recovery')

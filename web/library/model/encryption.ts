@@ -96,17 +96,17 @@ async function recoveryWrap(storyKey: CryptoKey, accountPassword: string, iterat
 
 /** Protects a story: a new key wrapped under the story password and, when given, the account password. */
 export async function createStoryEncryption(storyPassword: string, accountPassword: string | null):
-  Promise<{ encryption: StoryEncryption, key: CryptoKey }> {
+  Promise<{ record: StoryEncryption, key: CryptoKey }> {
   assertCryptoAvailable()
   const key = await generateStoryKey()
   const { salt, wrapped } = await wrapUnderPassword(key, storyPassword, KDF_ITERATIONS)
-  const encryption: StoryEncryption = {
+  const record: StoryEncryption = {
     mode: accountPassword === null ? 'password' : 'password_recovery',
     kdf: { algo: 'PBKDF2-SHA256', iterations: KDF_ITERATIONS, salt },
     wrapped_pw: wrapped,
   }
-  if (accountPassword !== null) encryption.recovery = await recoveryWrap(key, accountPassword, KDF_ITERATIONS)
-  return { encryption, key }
+  if (accountPassword !== null) record.recovery = await recoveryWrap(key, accountPassword, KDF_ITERATIONS)
+  return { record, key }
 }
 
 export async function unlockWithPassword(record: StoryEncryption, storyPassword: string): Promise<CryptoKey> {

@@ -52,16 +52,17 @@ export function parseSegmentMeta(value: unknown): SegmentMeta | null {
   if (!isPlainObject(value)) return null
   const entries = Object.entries(value)
   if (entries.length > META_MAX_ENTRIES) return null
-  const meta: SegmentMeta = {}
+  // A Map, so that any key the author typed (even "__proto__") stays an ordinary fact.
+  const meta = new Map<string, string>()
   for (const [rawKey, rawValue] of entries) {
     if (typeof rawValue !== 'string') return null
     const key = rawKey.trim()
     const text = rawValue.trim()
     if (key === '' || text === '') continue
     if (key.length > META_KEY_MAX || text.length > META_VALUE_MAX) return null
-    meta[key] = text
+    meta.set(key, text)
   }
-  return meta
+  return Object.fromEntries(meta)
 }
 
 /** "1,234 words · Place: Harbour · POV: Ann" (the word count grouped for the reader's locale). */

@@ -158,6 +158,7 @@ describe('chapter colours and facts', () => {
     ['a key of 41 fails', { ['k'.repeat(41)]: 'v' }, null],
     ['a value of 201 fails', { k: 'v'.repeat(201) }, null],
     ['a value that is not text fails', { k: 3 }, null],
+    ['a key named like a built-in stays a fact', JSON.parse('{"__proto__": "x", "constructor": "y"}'), JSON.parse('{"__proto__": "x", "constructor": "y"}')],
     ['an array fails', [], null],
   ])('%s', (_name, value, expected) => {
     expect(parseSegmentMeta(value)).toEqual(expected)
