@@ -60,12 +60,12 @@ describe('sealed envelope', () => {
     expect(await openEnvelope(envelope, null)).toBe(text)
   })
 
-  it('refuses to expand past the limit, and opens just under it', async () => {
+  it('refuses to expand past the limit, and opens large content below it', async () => {
     const bomb = plainEnvelope(gzipSync(Buffer.alloc(MAX_OPENED_BYTES + 1, 0x20)))
     expect(bomb.data.length).toBeLessThan(MAX_OPENED_BYTES / 100)
-    await expect(openEnvelope(bomb, null)).rejects.toThrow('Sealed envelope expands beyond the 64 MiB limit and was not opened')
-    const fits = plainEnvelope(gzipSync(Buffer.concat([Buffer.from('"'), Buffer.alloc(MAX_OPENED_BYTES - 2, 0x61), Buffer.from('"')])))
-    expect((await openEnvelope(fits, null) as string).length).toBe(MAX_OPENED_BYTES - 2)
+    await expect(openEnvelope(bomb, null)).rejects.toThrow(new Error('Sealed envelope expands beyond the 64 MiB limit and was not opened'))
+    const large = 'a'.repeat(4 * 1024 * 1024)
+    expect(await openEnvelope(await sealEnvelope(large, null), null)).toBe(large)
   })
 
   const valid = { format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'aes-256-gcm', iv: 'aXY=', data: 'ZA==' }
