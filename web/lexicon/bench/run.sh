@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds and runs the spelling benchmark: the engine natively and as WebAssembly in Node against
+# Hunspell and Nuspell (en_US), on WordNet's glosses and seeded typos; prints a table of figures.
+#   web/lexicon/bench/run.sh [typo count, default 2000]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+out="$root/build/lexicon-bench"
+typos=${1:-2000}
+
+cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out" -j"$(nproc)" >/dev/null
+
+node "$here/../wordlist/generate.mjs" "$out/words.tsv"
+"$out/lexicon/lexicon_build" "$out/words.tsv" "$out/lexicon.fst"
+node "$here/corpus.mjs" "$out/corpus.txt"
+
+echo "native run ($typos typos; Hunspell and Nuspell take a minute or two each)..." >&2
+"$out/lexicon_bench" --corpus "$out/corpus.txt" --aff /usr/share/hunspell/en_US.aff --dic /usr/share/hunspell/en_US.dic \
+  --lexicon "$out/lexicon.fst" --typos-out "$out/typos.tsv" --typos "$typos" >"$out/native.json"
+
+rm -f "$out/wasm.json"
+echo
+node "$here/report.mjs" "$out/native.json" "$out/wasm.json"
