@@ -6,6 +6,8 @@ import {
 import { openEnvelope, sealEnvelope } from '@library/model/envelope'
 import { storyKeyRing } from '@library/model/keyRing'
 
+// The lowest accepted count keeps tests quick where the count is not the point; records made by
+// createStoryEncryption and rewrapPassword always cost the full 600,000, hence the longer timeouts there.
 const FAST = 100_000
 const b64 = (bytes: Uint8Array) => Buffer.from(bytes).toString('base64')
 
@@ -44,7 +46,7 @@ describe('story encryption', () => {
     expect(isStoryEncryption(encryption)).toBe(true)
     expect(await sameKey(await unlockWithPassword(encryption, 'story pw'), key)).toBe(true)
     expect(await sameKey(await unlockWithRecovery(encryption, 'account pw'), key)).toBe(true)
-  }, 20_000)
+  }, 60_000)
 
   it('creates a password-only record that refuses recovery and wrong passwords', async () => {
     const { record: encryption } = await createStoryEncryption('story pw', null)
@@ -52,7 +54,7 @@ describe('story encryption', () => {
     expect('recovery' in encryption).toBe(false)
     await expect(unlockWithRecovery(encryption, 'x')).rejects.toThrow('This story has no account-password recovery')
     await expect(unlockWithPassword(encryption, 'story pw ')).rejects.toThrow()
-  }, 20_000)
+  }, 60_000)
 
   it('keeps the story key when the password changes; recovery of another count needs repair', async () => {
     const { record, key } = await recordWith(200_000, 'old', 'account')
@@ -67,7 +69,7 @@ describe('story encryption', () => {
     await expect(unlockWithRecovery(rewrapped, 'account')).rejects.toThrow()
     const repaired = await addRecovery(rewrapped, key, 'account')
     expect(await sameKey(await unlockWithRecovery(repaired, 'account'), key)).toBe(true)
-  }, 30_000)
+  }, 60_000)
 
   it('adds recovery to a password-only record with its own count', async () => {
     const { record, key } = await recordWith(FAST, 'pw')

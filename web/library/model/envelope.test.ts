@@ -66,7 +66,7 @@ describe('sealed envelope', () => {
     await expect(openEnvelope(bomb, null)).rejects.toThrow(new Error('Sealed envelope expands beyond the 64 MiB limit and was not opened'))
     const large = 'a'.repeat(4 * 1024 * 1024)
     expect(await openEnvelope(await sealEnvelope(large, null), null)).toBe(large)
-  })
+  }, 60_000) // expanding 64 MiB takes a few seconds on a busy machine
 
   const valid = { format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'aes-256-gcm', iv: 'aXY=', data: 'ZA==' }
   it.each([
