@@ -12,14 +12,14 @@ const NO_LOCAL_ACTIVE = 'conflict merge: local pack has no active manifest'
  */
 function revisionMerger(start: PackRevision[]) {
   const revisions = start.map((revision) => ({ ...revision }))
-  const byKey = new Map(revisions.map((revision) => [revisionKey(revision), revision]))
+  const byKey = new Map<string, PackRevision>()
   const highest = new Map<string, number>()
   const renumbered = new Map<string, number>()
-  const note = (revision: PackRevision) => {
+  const index = (revision: PackRevision) => {
     byKey.set(revisionKey(revision), revision)
     highest.set(revision.block_id, Math.max(highest.get(revision.block_id) ?? -1, revision.rev_no))
   }
-  revisions.forEach(note)
+  revisions.forEach(index)
 
   const add = (revision: PackRevision) => {
     const existing = byKey.get(revisionKey(revision))
@@ -27,7 +27,7 @@ function revisionMerger(start: PackRevision[]) {
     const added = existing ? { ...revision, rev_no: highest.get(revision.block_id)! + 1 } : { ...revision }
     if (existing) renumbered.set(revisionKey(revision), added.rev_no)
     revisions.push(added)
-    note(added)
+    index(added)
   }
   const renumber = (ref: BlockRef): BlockRef =>
     ({ block_id: ref.block_id, rev_no: renumbered.get(revisionKey(ref)) ?? ref.rev_no })
