@@ -44,12 +44,12 @@ export class HostStoryBackend implements StoryBackend {
   constructor(private readonly invoke: HostInvoke, private readonly files: DesktopFiles) {}
 
   /** Opens (and creates when missing) the story's file. */
-  open(id: string): Promise<OpenStoryDb> {
+  async open(id: string): Promise<OpenStoryDb> {
     return this.openHostDb(checkedId(id) + EXTENSION)
   }
 
   /** Whether the story's file exists, for callers that must not create one by opening it. */
-  exists(id: string): Promise<boolean> {
+  async exists(id: string): Promise<boolean> {
     return this.files.exists(`${FOLDER}/${checkedId(id)}${EXTENSION}`)
   }
 
