@@ -37,6 +37,17 @@ function stemsFor(word, suffix, replacement) {
  * @returns {import('./wordnet.mjs').BaseForm[]}
  */
 export function inflectionBases(word, wordnet) {
+  let cache = basesCache.get(wordnet)
+  if (!cache) basesCache.set(wordnet, (cache = new Map()))
+  let bases = cache.get(word)
+  if (!bases) cache.set(word, (bases = findBases(word, wordnet)))
+  return bases
+}
+
+// The word list asks for the same word's bases several times (tiers, ranks, categories).
+const basesCache = new WeakMap()
+
+function findBases(word, wordnet) {
   const bases = []
   const add = (lemma, pos) => {
     if (lemma === word || [...lemma].length < MIN_BASE_LENGTH) return
