@@ -91,6 +91,7 @@ TEST(WordListWriter, RefusesKeysOutOfOrderRepeatedOrEmpty) {
 struct RoundTripCase {
   const char* name;
   Entries entries;
+  friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Entries keys_with_second_bytes(int count) {

@@ -1,0 +1,101 @@
+// The engine object: word list, custom words, the known-word test and classification.
+#include "lexicon.h"
+#include "tokenize.h"
+#include "unicode.h"
+#include "utf8.h"
+
+namespace lexicon {
+
+namespace {
+
+bool is_apostrophe_look_alike(char32_t c) { return c == 0x2019 || c == 0x02BC || c == 0xFF07; }
+
+size_t character_count(std::string_view text) {
+  size_t count = 0;
+  for (size_t offset = 0; offset < text.size(); ++count) offset += decode_utf8_at(text, offset).length;
+  return count;
+}
+
+}  // namespace
+
+std::string normalize_word(std::string_view word) {
+  std::u32string lowered;
+  for (char32_t c : decode_utf8(word)) unicode::append_lower(lowered, is_apostrophe_look_alike(c) ? U'\'' : c);
+  return encode_utf8(lowered);
+}
+
+std::unique_ptr<Lexicon> Lexicon::open(std::vector<uint8_t> bytes) {
+  const auto list = WordList::open(bytes);
+  if (!list) return nullptr;
+  // The list views the vector's heap buffer, which stays put when the vector moves into the object.
+  return std::unique_ptr<Lexicon>(new Lexicon(std::move(bytes), *list));
+}
+
+bool Lexicon::is_listed_and_accepted(const std::string& normalized) const {
+  const auto value = list_.get(normalized);
+  return value && value_tier(*value) <= kTierThreshold;
+}
+
+bool Lexicon::is_known_part(const std::string& normalized) const {
+  return custom_words_.count(normalized) != 0 || is_listed_and_accepted(normalized);
+}
+
+bool Lexicon::passes_hyphen_rule(const std::string& normalized) const {
+  if (normalized.find('-') == std::string::npos) return false;
+  size_t start = 0;
+  while (true) {
+    const size_t hyphen = normalized.find('-', start);
+    const std::string part = normalized.substr(start, hyphen == std::string::npos ? std::string::npos : hyphen - start);
+    if (part.empty() || !is_known_part(part)) return false;
+    if (hyphen == std::string::npos) return true;
+    start = hyphen + 1;
+  }
+}
+
+bool Lexicon::is_known(std::string_view word) const {
+  const std::string normalized = normalize_word(word);
+  if (character_count(normalized) < 2) return true;
+  if (is_known_part(normalized)) return true;
+  constexpr std::string_view kPossessive = "'s";
+  if (normalized.size() > kPossessive.size() && normalized.ends_with(kPossessive)) {
+    const std::string stem = normalized.substr(0, normalized.size() - kPossessive.size());
+    if (is_known_part(stem) || passes_hyphen_rule(stem)) return true;
+  }
+  return passes_hyphen_rule(normalized);
+}
+
+std::optional<uint8_t> Lexicon::classify(std::string_view word) const {
+  const std::string normalized = normalize_word(word);
+  uint8_t category = 0;
+  if (const auto custom = custom_words_.find(normalized); custom != custom_words_.end()) {
+    category = custom->second;
+  } else if (const auto value = list_.get(normalized)) {
+    category = value_category(*value);
+  }
+  if (category == 0) return std::nullopt;
+  return category;
+}
+
+std::vector<uint32_t> Lexicon::check_text(std::string_view text) const {
+  std::vector<uint32_t> ranges;
+  for (const Token& token : tokenize(text)) {
+    if (!is_known(text.substr(token.byte_start, token.byte_end - token.byte_start))) {
+      ranges.push_back(token.utf16_start);
+      ranges.push_back(token.utf16_end);
+    }
+  }
+  return ranges;
+}
+
+void Lexicon::set_custom_words(std::span<const std::string> words, std::span<const uint8_t> categories) {
+  std::unordered_map<std::string, uint8_t> replacement;
+  replacement.reserve(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string key = normalize_word(words[i]);
+    if (key.empty()) continue;
+    replacement.insert_or_assign(std::move(key), i < categories.size() ? categories[i] : uint8_t{0});
+  }
+  custom_words_ = std::move(replacement);
+}
+
+}  // namespace lexicon
