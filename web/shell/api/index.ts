@@ -1,0 +1,10 @@
+// The web API client: the request conventions and every endpoint of the maker's web service.
+export { ApiError, apiPath, apiRequest, pathPiece, publicRequest, userRequest, userRequestWithStatus, withShareToken } from './request'
+export type { RequestOptions, StatusResult } from './request'
+export * from './account'
+export * from './stories'
+export * from './dictionaries'
+export * from './sharing'
+export * from './feedback'
+export * from './public'
+export type * from './records'
