@@ -48,7 +48,7 @@ int main(int argc, char** argv) try {
   checkers.push_back(bench::make_nuspell(options.at("--aff")));
   std::unique_ptr<bench::TextChecker> engine = bench::make_lexicon(options.at("--lexicon"));
   const bench::TextChecker* lexicon = engine.get();
-  if (engine) checkers.push_back(std::move(engine));
+  checkers.push_back(std::move(engine));
 
   const auto known_to_all = [&](const std::string& word) {
     for (const auto& checker : checkers) {

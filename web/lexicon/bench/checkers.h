@@ -25,7 +25,6 @@ class TextChecker : public Checker {
 
 std::unique_ptr<Checker> make_hunspell(const std::string& aff_path, const std::string& dic_path);
 std::unique_ptr<Checker> make_nuspell(const std::string& aff_path);
-// Null when this build has no engine to measure (the harness then compares the peers only).
 std::unique_ptr<TextChecker> make_lexicon(const std::string& word_list_path);
 
 }  // namespace bench
