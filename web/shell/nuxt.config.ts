@@ -1,0 +1,12 @@
+import { fileURLToPath } from 'node:url'
+
+// The frame's layer: start-up steps (plugins, run in file-name order), route guards (middleware) and the
+// components that every screen may use without importing them.
+export default defineNuxtConfig({
+  components: [{ path: fileURLToPath(new URL('./components', import.meta.url)), global: true, pathPrefix: false }],
+  css: [
+    'vuetify/styles',
+    '@mdi/font/css/materialdesignicons.css',
+    fileURLToPath(new URL('./styles/tokens.css', import.meta.url)),
+  ],
+})

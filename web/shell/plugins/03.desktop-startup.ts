@@ -1,0 +1,8 @@
+import { runDesktopStartup } from '@shell/startup/desktop-startup'
+
+export default defineNuxtPlugin({
+  name: 'desktopStartupPlugin',
+  setup(nuxtApp) {
+    nuxtApp.hook('app:mounted', () => runDesktopStartup())
+  },
+})

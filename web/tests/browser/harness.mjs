@@ -1,0 +1,201 @@
+// Browser test harness: serves the built front end (web/.output/public) on 127.0.0.1 like a static host
+// (unknown paths fall back to index.html) and drives Debian's Chromium through playwright-core. Each test
+// gets a fresh browser profile; storage flags and a stand-in desktop host can be preset per page.
+import { createHash, randomBytes } from 'node:crypto'
+import { createServer } from 'node:http'
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { extname, join, normalize, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { chromium } from 'playwright-core'
+
+export const PUBLIC_DIR = fileURLToPath(new URL('../../.output/public/', import.meta.url))
+
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.wasm': 'application/wasm',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+  '.ttf': 'font/ttf',
+  '.eot': 'application/vnd.ms-fontobject',
+  '.fst': 'application/octet-stream',
+}
+
+async function isFile(path) {
+  try {
+    return (await stat(path)).isFile()
+  } catch {
+    return false
+  }
+}
+
+/** Resolves a request path inside `root` the way a static host does; index.html for anything unknown. */
+async function resolveFile(root, urlPath) {
+  const decoded = decodeURIComponent(urlPath)
+  const wanted = normalize(join(root, decoded))
+  if (wanted.startsWith(root)) {
+    for (const candidate of [wanted, `${wanted}.html`, join(wanted, 'index.html')]) {
+      if (await isFile(candidate)) return candidate
+    }
+  }
+  return join(root, 'index.html')
+}
+
+/** The hashes of a page's inline scripts, as CSP sources. */
+function inlineScriptHashes(html) {
+  const hashes = []
+  for (const [, body] of html.matchAll(/<script(?![^>]*\bsrc=)(?![^>]*type="application\/json")[^>]*>([\s\S]*?)<\/script>/g)) {
+    if (body) hashes.push(`'sha256-${createHash('sha256').update(body).digest('base64')}'`)
+  }
+  return hashes
+}
+
+/**
+ * The desktop host's policy for an HTML page: its scripts by hash, its style elements by a fresh nonce that
+ * also replaces the page's placeholder. With a nonce present, browsers ignore 'unsafe-inline' for styles.
+ */
+function withHostCsp(html) {
+  const nonce = randomBytes(16).toString('base64')
+  const policy = [
+    "default-src 'self'",
+    "connect-src 'self'",
+    "font-src 'self' data:",
+    "img-src 'self' data: blob:",
+    ["script-src 'self' 'wasm-unsafe-eval'", ...inlineScriptHashes(html)].join(' '),
+    `style-src 'self' 'unsafe-inline' 'nonce-${nonce}'`,
+  ].join('; ')
+  return { body: html.replaceAll('__IW_STYLE_NONCE__', nonce), policy }
+}
+
+/**
+ * Starts a static server on a free port of 127.0.0.1, serving `root` (a folder, or {root, csp}). With `csp`,
+ * HTML pages are served the way the desktop host serves them (content security policy with a style nonce).
+ */
+export async function startStaticServer(options = {}) {
+  const { root = PUBLIC_DIR, csp = false } = typeof options === 'string' ? { root: options } : options
+  const absoluteRoot = resolve(root)
+  if (!(await isFile(join(absoluteRoot, 'index.html')))) {
+    throw new Error(`No built front end in ${absoluteRoot}: run scripts/build-web (or cd web && npx nuxt generate) first`)
+  }
+  const server = createServer(async (request, response) => {
+    try {
+      const path = await resolveFile(absoluteRoot, new URL(request.url, 'http://127.0.0.1').pathname)
+      let body = await readFile(path)
+      const headers = { 'content-type': CONTENT_TYPES[extname(path)] ?? 'application/octet-stream', 'cache-control': 'no-store' }
+      if (csp && extname(path) === '.html') {
+        const served = withHostCsp(body.toString('utf8'))
+        body = served.body
+        headers['content-security-policy'] = served.policy
+      }
+      response.writeHead(200, headers)
+      response.end(body)
+    } catch (error) {
+      response.writeHead(500, { 'content-type': 'text/plain' })
+      response.end(String(error))
+    }
+  })
+  await new Promise((ready) => server.listen(0, '127.0.0.1', ready))
+  const { port } = server.address()
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    close: () => new Promise((done) => server.close(done)),
+  }
+}
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+
+/** Launches Chromium headless with a fresh profile folder, removed again by close(). */
+export async function launchBrowser() {
+  const profile = await mkdtemp(join(tmpdir(), 'inkwold-browser-'))
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport: { width: 1280, height: 800 },
+  })
+  return {
+    context,
+    async close() {
+      await context.close()
+      await rm(profile, { recursive: true, force: true })
+    },
+  }
+}
+
+/**
+ * Runs in the page before any of its scripts. Seeds localStorage once per tab (so reloads keep what the app
+ * stored) and, when asked, installs a stand-in for the desktop host's IPC object that records every call.
+ */
+function pageSetup({ storage, desktopHost }) {
+  window.__cspViolations = []
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.__cspViolations.push(`${event.violatedDirective} ${event.blockedURI} ${event.sample}`)
+  })
+  if (!sessionStorage.getItem('iw-test-seeded')) {
+    for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value)
+    sessionStorage.setItem('iw-test-seeded', '1')
+  }
+  if (desktopHost) {
+    window.__ipcCalls = []
+    window.__INKWOLD_IPC__ = {
+      invoke(command, args) {
+        window.__ipcCalls.push({ command, args: args ?? null })
+        const answer = desktopHost.answers[command]
+        if (answer && 'error' in answer) return Promise.reject(answer.error)
+        return Promise.resolve(answer ? answer.value : null)
+      },
+    }
+  }
+}
+
+/**
+ * Opens a new page of the app. Options: `storage` (localStorage entries set before the first load),
+ * `desktopHost` ({answers: {command: {value} | {error}}} for a stand-in host), `path` (the route, default "/"),
+ * `beforeLoad(page)` (e.g. to install a controlled clock). The page's console lines and errors are collected.
+ */
+export async function openApp(context, origin, { storage = {}, desktopHost = null, path = '/', beforeLoad } = {}) {
+  const page = await context.newPage()
+  const consoleLines = []
+  page.on('console', (message) => consoleLines.push({ type: message.type(), text: message.text() }))
+  page.on('pageerror', (error) => consoleLines.push({ type: 'pageerror', text: String(error) }))
+  await page.addInitScript(pageSetup, { storage, desktopHost })
+  if (beforeLoad) await beforeLoad(page)
+  await page.goto(`${origin}/#${path}`)
+  return { page, consoleLines }
+}
+
+/** The content-security-policy violations the page has reported so far. */
+export async function cspViolations(page) {
+  return page.evaluate(() => window.__cspViolations)
+}
+
+/** The route the app shows: the path after "#", "/" for an empty hash. */
+export async function currentRoute(page) {
+  return page.evaluate(() => window.location.hash.replace(/^#/, '') || '/')
+}
+
+/** Waits until the app shows the given route. */
+export async function waitForRoute(page, path, timeout = 10000) {
+  await page.waitForFunction((wanted) => (window.location.hash.replace(/^#/, '') || '/') === wanted, path, { timeout })
+}
+
+/** Waits until the app has mounted (the boot ring is gone). */
+export async function waitForMount(page, timeout = 15000) {
+  await page.waitForFunction(() => !document.getElementById('__nuxt-loader') && document.querySelector('#__nuxt > *'), null, { timeout })
+}
