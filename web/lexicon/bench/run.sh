@@ -19,6 +19,9 @@ echo "native run ($typos typos; Hunspell and Nuspell take a minute or two each).
 "$out/lexicon_bench" --corpus "$out/corpus.txt" --aff /usr/share/hunspell/en_US.aff --dic /usr/share/hunspell/en_US.dic \
   --lexicon "$out/lexicon.fst" --typos-out "$out/typos.tsv" --typos "$typos" >"$out/native.json"
 
-rm -f "$out/wasm.json"
+echo "WebAssembly run..." >&2
+bash "$here/../build-wasm.sh" "$out/lexicon.wasm"
+node "$here/bench_wasm.mjs" "$here/../binding.js" "$out/lexicon.wasm" "$out/lexicon.fst" "$out/corpus.txt" "$out/typos.tsv" \
+  >"$out/wasm.json"
 echo
 node "$here/report.mjs" "$out/native.json" "$out/wasm.json"
