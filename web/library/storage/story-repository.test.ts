@@ -298,6 +298,26 @@ describe.each(harnesses)('story repository over $name', (harness) => {
       expect(blocks.map((block) => block.id)).toEqual(['a', 'b', 'c', 'd', 'e', 'g', 'h'])
     })
 
+    it.each([
+      ['text only', ['a', 'b', 'c', 'd'], { c: 'c2' }],
+      ['a paragraph added at the end', ['a', 'b', 'c', 'd', 'e'], { e: 'e' }],
+      ['a paragraph added at the start', ['e', 'a', 'b', 'c', 'd'], { e: 'e' }],
+      ['two paragraphs swapped, one edited', ['a', 'c', 'b', 'd'], { b: 'b2' }],
+      ['the last paragraph removed', ['a', 'b', 'c'], {}],
+      ['a paragraph split in the middle', ['a', 'b', 'e', 'c', 'd'], { b: 'b2', e: 'e' }],
+    ])('stores the new order after %s', async (_, next, changed) => {
+      const { driver, repo, chapterId } = await storyWithChapter('editing')
+      await save(repo, chapterId, ['a', 'b', 'c', 'd'], { a: 'a', b: 'b', c: 'c', d: 'd' }, T0)
+      await save(repo, chapterId, next, changed, T0 + 91 * MINUTE)
+      const doc = await repo.getChapterDoc(chapterId)
+      expect(doc.blocks.map((block) => block.block_id)).toEqual(next)
+      const positions = await driver.all<{ position: number }>(
+        'SELECT position FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [doc.manifestId])
+      expect(positions.map((row) => row.position)).toEqual(next.map((_, i) => i))
+      expect(doc.blocks.filter((block) => block.rev_no === 2).map((block) => block.block_id))
+        .toEqual(next.filter((id) => id in changed && id !== 'e'))
+    })
+
     it('leaves an empty manifest when every block goes, and still counts the save', async () => {
       const { driver, repo, chapterId } = await storyWithChapter()
       await save(repo, chapterId, ['a', 'b', 'c'], { a: 'a', b: 'b', c: 'c' }, T0)

@@ -493,8 +493,7 @@ export class StoryRepository {
       }
       checkEditShape(edit)
       const phase = await this.storyPhase()
-      const stored = await this.driver.all<PositionedEntry>(
-        'SELECT position, block_id, rev_no FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [manifest.id])
+      const stored = await this.positionedEntries(manifest.id)
       const shown = new Map(stored.map((entry) => [entry.block_id, entry.rev_no]))
       const changedIds = new Set(edit.changed.map((change) => change.blockId))
       const unknown = edit.order.find((id) => !shown.has(id) && !changedIds.has(id))
@@ -518,7 +517,7 @@ export class StoryRepository {
       const forgotten = await this.cutRemovedRuns(stored.filter((entry) => !kept.has(entry.block_id)), stored, {
         chapterId, chapterTitle: title, manifestName: manifest.name, now: edit.now,
       })
-      await this.writeEntries(manifest.id, edit.order.map((id) => ({ block_id: id, rev_no: revNos.get(id)! })))
+      await this.updateEntries(manifest.id, stored, edit.order.map((id) => ({ block_id: id, rev_no: revNos.get(id)! })))
       await this.dropUnreferencedBlocks(forgotten)
       const counter = manifest.save_counter + 1
       await this.driver.run('UPDATE manifests SET save_counter = ? WHERE id = ?', [counter, manifest.id])
@@ -630,8 +629,7 @@ export class StoryRepository {
   cutBlocks(chapterId: string, blockIds: readonly string[], { note, now }: { note: unknown, now: number }): Promise<string[]> {
     return this.driver.transaction(async () => {
       const manifest = await this.activeManifest(chapterId)
-      const stored = await this.driver.all<PositionedEntry>(
-        'SELECT position, block_id, rev_no FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [manifest.id])
+      const stored = await this.positionedEntries(manifest.id)
       const cut = new Set(blockIds)
       for (const id of cut) {
         if (!stored.some((entry) => entry.block_id === id)) throw new Error('cutBlocks: block not in chapter')
@@ -888,13 +886,50 @@ export class StoryRepository {
     return rows.map((row) => row.id)
   }
 
-  /** Replaces a manifest's entries with the given ones at positions 0, 1, 2 … in one statement. */
+  /**
+   * A manifest's entries in position order. They travel as one JSON text rather than one row object each:
+   * a long chapter's entries cross the host bridge several times faster that way.
+   */
+  private async positionedEntries(manifestId: string): Promise<PositionedEntry[]> {
+    const [row] = await this.driver.all<{ entries: string }>(
+      `SELECT json_group_array(json_array(position, block_id, rev_no)) AS entries FROM manifest_blocks
+        WHERE manifest_id = ?`, [manifestId])
+    const entries = JSON.parse(row?.entries ?? '[]') as [number, string, number][]
+    return entries.map(([position, block_id, rev_no]) => ({ position, block_id, rev_no })).sort((a, b) => a.position - b.position)
+  }
+
+  /**
+   * Makes the manifest hold `next` at positions 0, 1, 2 …, writing only what differs from `stored`: entries
+   * before the first block that changed place get their new revision where it changed, and everything from
+   * that place on is rewritten. Most saves change text only, or add text at the end of the chapter.
+   */
+  private async updateEntries(manifestId: string, stored: readonly PositionedEntry[], next: readonly ManifestEntry[]): Promise<void> {
+    let firstMoved = 0
+    while (firstMoved < Math.min(stored.length, next.length) && stored[firstMoved]!.block_id === next[firstMoved]!.block_id) {
+      firstMoved++
+    }
+    for (let position = 0; position < firstMoved; position++) {
+      if (next[position]!.rev_no === stored[position]!.rev_no) continue
+      await this.driver.run('UPDATE manifest_blocks SET rev_no = ? WHERE manifest_id = ? AND position = ?',
+        [next[position]!.rev_no, manifestId, position])
+    }
+    if (firstMoved === stored.length && firstMoved === next.length) return
+    await this.driver.run('DELETE FROM manifest_blocks WHERE manifest_id = ? AND position >= ?', [manifestId, firstMoved])
+    await this.insertEntries(manifestId, next.slice(firstMoved), firstMoved)
+  }
+
+  /** Replaces a manifest's entries with the given ones at positions 0, 1, 2 …. */
   private async writeEntries(manifestId: string, entries: readonly ManifestEntry[]): Promise<void> {
     await this.driver.run('DELETE FROM manifest_blocks WHERE manifest_id = ?', [manifestId])
+    await this.insertEntries(manifestId, entries, 0)
+  }
+
+  /** Inserts entries at positions from `first` on, in one statement. */
+  private async insertEntries(manifestId: string, entries: readonly ManifestEntry[], first: number): Promise<void> {
     if (entries.length === 0) return
     await this.driver.run(
       `INSERT INTO manifest_blocks (manifest_id, position, block_id, rev_no)
-        SELECT ?, position, block_id, rev_no FROM (${ENTRIES})`, [manifestId, entryList(entries)])
+        SELECT ?, ? + position, block_id, rev_no FROM (${ENTRIES})`, [manifestId, first, entryList(entries)])
   }
 
   private async settleBlocks(blockIds: readonly string[]): Promise<void> {
