@@ -221,10 +221,11 @@ describe.each(harnesses)('story repository over $name', (harness) => {
       expect(await revisions(driver)).toHaveLength(1)
     })
 
-    it.each([
+    it.each<[string, string[], Record<string, string> | [string, string][], string]>([
       ['a changed block missing from order', ['p1'], { p1: 'x', p9: 'y' }, 'applyEdit: changed block missing from order'],
       ['a block twice in order', ['p1', 'p2', 'p1'], { p2: 'y' }, 'applyEdit: block p1 appears twice in order'],
       ['an unknown unchanged block', ['p1', 'ghost'], {}, 'order contains unknown block ghost'],
+      ['a block twice in changed', ['p1', 'p2'], [['p2', 'y'], ['p2', 'z']], 'applyEdit: block p2 appears twice in changed'],
     ])('refuses %s and leaves the file as it was', async (_, newOrder, changed, message) => {
       const { driver, repo, chapterId } = await storyWithChapter()
       await save(repo, chapterId, ['p1'], { p1: 'kept' }, T0)

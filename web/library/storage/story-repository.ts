@@ -1024,6 +1024,11 @@ function checkEditShape(edit: EditInput): void {
   if (edit.changed.some((change) => !seen.has(change.blockId))) {
     throw new Error('applyEdit: changed block missing from order')
   }
+  const changed = new Set<string>()
+  for (const { blockId } of edit.changed) {
+    if (changed.has(blockId)) throw new Error(`applyEdit: block ${blockId} appears twice in changed`)
+    changed.add(blockId)
+  }
 }
 
 /** Splits entries (in position order) into runs of consecutive positions. */

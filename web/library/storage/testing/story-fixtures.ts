@@ -57,15 +57,16 @@ export const text = (words: string) => ({ format: 'inkwold-sealed', version: 1, 
 
 /**
  * Saves a chapter the way the page does: the new order, the given blocks as changed, on the current base.
- * `changed` maps block ids to their new text.
+ * `changed` maps block ids to their new text (or lists [id, text] pairs, to send one block twice).
  */
 export async function save(
-  repo: StoryRepository, chapterId: string, order: string[], changed: Record<string, string>, now: number,
+  repo: StoryRepository, chapterId: string, order: string[], changed: Record<string, string> | [string, string][],
+  now: number,
 ): Promise<EditResult> {
   const head = await repo.activeManifest(chapterId)
   return repo.applyEdit(chapterId, {
     order,
-    changed: Object.entries(changed).map(([blockId, words]) => ({
+    changed: (Array.isArray(changed) ? changed : Object.entries(changed)).map(([blockId, words]) => ({
       blockId, content: text(words), wordCount: words.split(' ').length,
     })),
     baseManifestId: head.id,
