@@ -130,7 +130,11 @@ export class Lexicon {
   /** @param {Uint8Array} bytes the word-list file */
   constructor(bytes) {
     loaded()
-    const handle = reportingFaults(() => withBytes(bytes, (pointer, length) => wasm.lexicon_open(pointer, length)))
+    const handle = reportingFaults(() => {
+      const buffer = wasm.lexicon_word_list_buffer(bytes.length) // may grow memory, so take the view after
+      memoryBytes().set(bytes, buffer)
+      return wasm.lexicon_open()
+    })
     if (handle === 0) throw new Error('malformed dictionary: FST error')
     this.#handle = handle
     finalizer.register(this, handle, this)

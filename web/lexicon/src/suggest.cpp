@@ -145,7 +145,9 @@ std::vector<std::string> Lexicon::suggest(std::string_view word, uint32_t limit)
   const auto automaton = LevenshteinAutomaton::build(query_characters, kAutomatonDistance);
   if (!automaton) return {};
 
-  const size_t bound = std::max<uint64_t>(16, uint64_t{4} * limit);
+  // C = max(16, 4 * limit), saturating where size_t is 32 bits wide.
+  const uint64_t wanted = std::max<uint64_t>(16, uint64_t{4} * limit);
+  const size_t bound = static_cast<size_t>(std::min<uint64_t>(wanted, std::numeric_limits<size_t>::max()));
   CandidateCollector collector(query, bound);
   const auto offer = [&](std::string_view key, uint64_t value) {
     collector.offer(key, value);

@@ -12,6 +12,7 @@
 namespace {
 
 std::vector<uint8_t> g_result;
+std::vector<uint8_t> g_word_list;
 
 std::string_view text_at(const char* data, uint32_t length) { return {data, length}; }
 
@@ -39,9 +40,17 @@ LEXICON_EXPORT(lexicon_dealloc) void lexicon_dealloc(void* pointer) { std::free(
 LEXICON_EXPORT(lexicon_result_ptr) const uint8_t* lexicon_result_ptr() { return g_result.data(); }
 LEXICON_EXPORT(lexicon_result_len) uint32_t lexicon_result_len() { return static_cast<uint32_t>(g_result.size()); }
 
-// A handle to a new engine over a copy of the bytes, or 0 when they are not a word list.
-LEXICON_EXPORT(lexicon_open) uint32_t lexicon_open(const uint8_t* bytes, uint32_t length) {
-  auto opened = lexicon::Lexicon::open(std::vector<uint8_t>(bytes, bytes + length));
+// The word list is written once, straight into the buffer the next engine will own: the binding asks for
+// a buffer of the file's size, fills it, then opens the engine over it.
+LEXICON_EXPORT(lexicon_word_list_buffer) uint8_t* lexicon_word_list_buffer(uint32_t size) {
+  g_word_list.assign(size, 0);
+  return g_word_list.data();
+}
+
+// A handle to a new engine over the filled buffer, or 0 when its bytes are not a word list.
+LEXICON_EXPORT(lexicon_open) uint32_t lexicon_open() {
+  auto opened = lexicon::Lexicon::open(std::move(g_word_list));
+  g_word_list = {};
   return reinterpret_cast<uint32_t>(opened.release());
 }
 
