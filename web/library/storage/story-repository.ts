@@ -129,6 +129,19 @@ export interface CutRecord {
   blocks: ManifestEntry[]
 }
 
+export interface RecordPassOptions {
+  passType: string
+  agent: PassAgent
+  notes?: string | null
+  now: number
+}
+
+/** The chapter's new base after a pass change. */
+export interface ManifestSave {
+  manifestId: string
+  counter: number
+}
+
 export interface PassRow {
   id: string
   block_id: string
@@ -617,11 +630,15 @@ export class StoryRepository {
         note, cut_at FROM cuts ORDER BY cut_at, rowid`)
     const entries = await this.driver.all<ManifestEntry & { cut_id: string }>(
       'SELECT cut_id, block_id, rev_no FROM cut_blocks ORDER BY cut_id, position')
+    const blocksByCut = new Map<string, ManifestEntry[]>()
+    for (const { cut_id, block_id, rev_no } of entries) {
+      if (!blocksByCut.has(cut_id)) blocksByCut.set(cut_id, [])
+      blocksByCut.get(cut_id)!.push({ block_id, rev_no })
+    }
     return cuts.map((cut) => ({
       ...cut,
       note: cut.note === null ? null : JSON.parse(cut.note) as unknown,
-      blocks: entries.filter((entry) => entry.cut_id === cut.id)
-        .map(({ block_id, rev_no }) => ({ block_id, rev_no })),
+      blocks: blocksByCut.get(cut.id) ?? [],
     }))
   }
 
@@ -674,7 +691,7 @@ export class StoryRepository {
   // ---- Passes ----
 
   /** Records a pass on the revision the active manifest shows; the pass settles the block. */
-  recordPass(chapterId: string, blockId: string, { passType, agent, notes, now }: { passType: string, agent: PassAgent, notes?: string | null, now: number }): Promise<{ manifestId: string, counter: number }> {
+  recordPass(chapterId: string, blockId: string, { passType, agent, notes, now }: RecordPassOptions): Promise<ManifestSave> {
     return this.driver.transaction(async () => {
       await this.settleBlocks([blockId])
       const manifest = await this.activeManifest(chapterId)
@@ -689,7 +706,7 @@ export class StoryRepository {
   }
 
   /** Removes the passes of a type on the shown revision; the revision stays settled. */
-  removePass(chapterId: string, blockId: string, { passType, now }: { passType: string, now: number }): Promise<{ manifestId: string, counter: number, everPassed: boolean }> {
+  removePass(chapterId: string, blockId: string, { passType, now }: { passType: string, now: number }): Promise<ManifestSave & { everPassed: boolean }> {
     return this.driver.transaction(async () => {
       const manifest = await this.activeManifest(chapterId)
       const revNo = await this.shownRevision(manifest.id, blockId)
