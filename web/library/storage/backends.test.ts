@@ -83,24 +83,24 @@ describe('HostStoryBackend', () => {
 
   describe('over the real host commands', () => {
     let appData = ''
-    let bridge: WoldDbBridge
+    let bridge: WoldDbBridge | undefined
     beforeAll(async () => {
       appData = await mkdtemp(join(tmpdir(), 'inkwold-backend-'))
       bridge = startBridge(join(appData, 'wolds'))
     })
     afterAll(async () => {
-      await bridge.stop()
+      await bridge?.stop()
       await rm(appData, { recursive: true, force: true })
     })
 
     it('does not let a transaction left open by an earlier page swallow new writes', async () => {
-      const earlierPage = new HostStoryBackend(bridge.invoke, nodeDesktopFiles(appData))
+      const earlierPage = new HostStoryBackend(bridge!.invoke, nodeDesktopFiles(appData))
       const { driver: before } = await earlierPage.open('s1')
       await before.run('CREATE TABLE notes (body TEXT)')
       await before.run('BEGIN')
       await before.run(`INSERT INTO notes (body) VALUES ('never committed')`)
 
-      const reloadedPage = new HostStoryBackend(bridge.invoke, nodeDesktopFiles(appData))
+      const reloadedPage = new HostStoryBackend(bridge!.invoke, nodeDesktopFiles(appData))
       const { driver } = await reloadedPage.open('s1')
       await driver.run(`INSERT INTO notes (body) VALUES ('kept')`)
 

@@ -76,13 +76,13 @@ const report = (store: string, kind: SaveKind, blocks: number, ms: number, comma
 
 describe.each<SaveKind>(['edit', 'insert'])('one-paragraph save (%s)', (kind) => {
   let appData = ''
-  let bridge: WoldDbBridge
+  let bridge: WoldDbBridge | undefined
   beforeAll(async () => {
     appData = await mkdtemp(join(tmpdir(), 'inkwold-bench-'))
     bridge = startBridge(join(appData, 'wolds'))
   })
   afterAll(async () => {
-    await bridge.stop()
+    await bridge?.stop()
     await rm(appData, { recursive: true, force: true })
   })
 
@@ -95,7 +95,7 @@ describe.each<SaveKind>(['edit', 'insert'])('one-paragraph save (%s)', (kind) =>
 
   it('over the host commands', async () => {
     let commands = 0
-    const counting: HostInvoke = (command, args) => { commands++; return bridge.invoke(command, args) }
+    const counting: HostInvoke = (command, args) => { commands++; return bridge!.invoke(command, args) }
     const backend = new HostStoryBackend(counting, nodeDesktopFiles(appData))
     for (const size of SIZES) {
       const save = await chapterOf((await backend.open(`bench-${size}`)).driver, size, kind)
