@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int kThroughputRounds = 3;
+// The fastest of several passes is the one least disturbed by other work on the machine.
+constexpr int kThroughputRounds = 5;
 
 std::map<std::string, std::string> parse_options(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--typos", "2000"}, {"--seed", "20261217"}};

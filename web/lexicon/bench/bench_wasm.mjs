@@ -4,7 +4,8 @@
 import { readFileSync } from 'node:fs'
 import { pathToFileURL } from 'node:url'
 
-const THROUGHPUT_ROUNDS = 3
+// The fastest of several passes is the one least disturbed by other work on the machine.
+const THROUGHPUT_ROUNDS = 5
 const SUGGESTION_LIMIT = 5
 
 const [bindingPath, wasmPath, wordListPath, corpusPath, typosPath] = process.argv.slice(2)
