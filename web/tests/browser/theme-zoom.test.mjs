@@ -1,0 +1,99 @@
+// Themes and the sheet zoom survive a reload, and applying themes under the desktop host's content security
+// policy (style nonce, no inline styles) reports no violation.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { cspViolations, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+
+let server
+before(async () => {
+  server = await startStaticServer({ csp: true })
+})
+after(() => server?.close())
+
+const GUEST = { 'iw-local-stories': '1' }
+const STORY = '/stories/0b7f6c1e-4d1b-4a59-9a57-2f1f2f7f9c11'
+
+/** The colours the page shows: the app's background and the theme element, if any. */
+function look(page) {
+  return page.evaluate(() => ({
+    background: getComputedStyle(document.querySelector('.v-application')).backgroundColor,
+    themeElements: document.querySelectorAll('#iw-theme-style').length,
+    themeLast: document.head.lastElementChild?.id === 'iw-theme-style',
+  }))
+}
+
+async function chooseTheme(page, label) {
+  await page.getByRole('button', { name: 'Theme' }).click()
+  await page.getByRole('option', { name: label }).or(page.getByText(label, { exact: true })).first().click()
+}
+
+describe('themes', () => {
+  it('start with the default colours, apply a chosen theme at once and restore it after a reload', async () => {
+    const browser = await launchBrowser()
+    try {
+      const { page, consoleLines } = await openApp(browser.context, server.origin, { storage: GUEST, path: '/stories' })
+      await waitForMount(page)
+      assert.deepEqual(await look(page), { background: 'rgb(26, 20, 10)', themeElements: 0, themeLast: false })
+
+      await chooseTheme(page, 'Midnight')
+      await chooseTheme(page, 'Chalk')
+      assert.deepEqual(await look(page), { background: 'rgb(244, 244, 244)', themeElements: 1, themeLast: true })
+      assert.equal(await page.evaluate(() => localStorage.getItem('iw-theme')), 'chalk')
+
+      await page.reload()
+      await waitForMount(page)
+      await page.waitForSelector('#iw-theme-style', { state: 'attached' })
+      assert.deepEqual(await look(page), { background: 'rgb(244, 244, 244)', themeElements: 1, themeLast: true })
+
+      await chooseTheme(page, 'Ink & Gold')
+      assert.equal(await page.evaluate(() => localStorage.getItem('iw-theme')), 'ink-gold')
+      assert.equal((await look(page)).background, 'rgb(26, 20, 10)')
+
+      assert.deepEqual(await cspViolations(page), [])
+      assert.deepEqual(consoleLines.filter((line) => line.type === 'error'), [])
+    } finally {
+      await browser.close()
+    }
+  })
+
+  it('fall back to the default for a damaged stored id', async () => {
+    const browser = await launchBrowser()
+    try {
+      const { page } = await openApp(browser.context, server.origin, { storage: { ...GUEST, 'iw-theme': 'sepia' }, path: '/stories' })
+      await waitForMount(page)
+      await page.waitForSelector('#iw-theme-style', { state: 'attached' })
+      assert.equal((await look(page)).background, 'rgb(26, 20, 10)')
+    } finally {
+      await browser.close()
+    }
+  })
+})
+
+describe('sheet zoom', () => {
+  it('marks a chosen preset, keeps stepped values in tenths and survives a reload', async () => {
+    const browser = await launchBrowser()
+    try {
+      const { page } = await openApp(browser.context, server.origin, { storage: GUEST, path: STORY })
+      await waitForMount(page)
+      const zoomButton = page.getByRole('button', { name: 'Zoom' })
+      assert.equal((await zoomButton.textContent()).trim(), '100%')
+
+      await zoomButton.click()
+      await page.getByText('130%', { exact: true }).click()
+      assert.equal((await zoomButton.textContent()).trim(), '130%')
+      await zoomButton.click()
+      assert.equal(await page.locator('.v-list-item--active').textContent(), '130%')
+      await page.getByText('Zoom in', { exact: true }).click()
+      assert.equal((await zoomButton.textContent()).trim(), '140%')
+      assert.equal(await page.evaluate(() => localStorage.getItem('iw-sheet-zoom')), '1.4')
+
+      await page.reload()
+      await waitForMount(page)
+      assert.equal((await page.getByRole('button', { name: 'Zoom' }).textContent()).trim(), '140%')
+      await page.getByRole('button', { name: 'Zoom' }).click()
+      assert.equal(await page.locator('.v-list-item--active').count(), 0)
+    } finally {
+      await browser.close()
+    }
+  })
+})
