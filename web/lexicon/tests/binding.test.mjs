@@ -91,7 +91,7 @@ test('suggest returns texts best first in the typed case pattern', () => {
   assert.deepEqual(lexicon.suggest('wierd', 5), ['wired', 'weird'])
   assert.deepEqual(lexicon.suggest('SEEOR', 5), ['SE\u00d1OR'])
   assert.deepEqual(lexicon.suggest('teh', 0), [])
-  assert.deepEqual(lexicon.suggest('abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz', 5), [])
+  assert.deepEqual(lexicon.suggest('abcdefghijklmnopqrstuvwxyz'.repeat(4), 5), [], 'beyond the automaton limit')
   lexicon.free()
 })
 

@@ -53,10 +53,42 @@ INSTANTIATE_TEST_SUITE_P(
         SuggestCase{"distance_three_after_a_shared_prefix", "suppxrtxx", 5, {"support"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SuggestTest, AQueryTooVariedForTheAutomatonGetsNothing) {
-  std::string query;
-  for (int i = 0; i < 60; ++i) query.push_back(static_cast<char>('a' + i % 26));
-  EXPECT_EQ(lexicon->suggest(query, 5), Suggestions{});
+std::string cycling_alphabet(size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  return text;
+}
+
+std::string swap_first_two(std::string text) {
+  std::swap(text[0], text[1]);
+  return text;
+}
+
+TEST(Suggest, NothingWhenTheQueryNeedsMoreThanTenThousandStates) {
+  // 40 characters of the alphabet stay within the automaton's limit; 80 do not, so the listed word one
+  // transposition away is not offered.
+  const std::string fits = cycling_alphabet(40);
+  const std::string too_long = cycling_alphabet(80);
+  auto lexicon = Lexicon::open(testing::write_word_list({{fits, 1025}, {too_long, 1025}}));
+  ASSERT_TRUE(lexicon);
+  EXPECT_EQ(lexicon->suggest(swap_first_two(fits), 5), Suggestions{fits});
+  EXPECT_EQ(lexicon->suggest(swap_first_two(too_long), 5), Suggestions{});
+}
+
+TEST(Suggest, DoubleTranspositionsOnlyUpToTwentyFourCharacters) {
+  // Two swaps at the start: Levenshtein distance 4 (beyond the automaton) and a different 3-byte prefix, so
+  // only the transposition source can find these words.
+  const std::string word24 = cycling_alphabet(24);
+  const std::string word25 = cycling_alphabet(25);
+  const auto twice_swapped = [](std::string text) {
+    std::swap(text[0], text[1]);
+    std::swap(text[2], text[3]);
+    return text;
+  };
+  auto lexicon = Lexicon::open(testing::write_word_list({{word24, 1025}, {word25, 1025}}));
+  ASSERT_TRUE(lexicon);
+  EXPECT_EQ(lexicon->suggest(twice_swapped(word24), 5), Suggestions{word24});
+  EXPECT_EQ(lexicon->suggest(twice_swapped(word25), 5), Suggestions{});
 }
 
 }  // namespace
