@@ -8,6 +8,12 @@ import { CONTRACTIONS, CORE_SPELLINGS, VARIANT_SPELLINGS, WORD_KINDS } from './s
 /** Common vocabulary: SCOWL's levels up to this one (SCOWL's "large" size). */
 export const COMMON_MAX_LEVEL = 70
 
+/**
+ * Rare words: SCOWL's next level, when WordNet confirms them. Level 95 is left to WordNet's own lemmas:
+ * its misspelling-like entries ("prefered") would pass WordNet's permissive suffix rules.
+ */
+export const RARE_MAX_LEVEL = 80
+
 /** Tier 1 is accepted and ranked; tier 2 accepted, unranked; tier 3 only suggested, never accepted. */
 export const TIER_COMMON = 1
 export const TIER_FURTHER = 2
@@ -128,9 +134,9 @@ export function isPrefixDerivation(key, acceptedKeys) {
  *   spellings (tier 1, ranked);
  * - short forms: SCOWL's contractions up to that level and WordNet's abbreviations with a full stop,
  *   "e.g." (tier 1, unranked);
- * - further words: variant spellings up to that level, rarer SCOWL words that WordNet confirms (as a
- *   lemma or a form of one), WordNet's own lemmas and irregular forms (tier 2, unranked), except
- *   their prefix derivations (tier 3) that are not forms of a common word.
+ * - further words: variant spellings up to that level, rare SCOWL words up to `RARE_MAX_LEVEL` that
+ *   WordNet confirms (as a lemma or a form of one), WordNet's own lemmas and irregular forms (tier 2,
+ *   unranked), except their prefix derivations (tier 3) that are not forms of a common word.
  * @param {import('./scowl.mjs').ScowlEntry[]} scowl
  * @param {import('./wordnet.mjs').WordNet} wordnet
  */
@@ -149,7 +155,7 @@ export function collectKeys(scowl, wordnet) {
       if (core && WORD_KINDS.has(kind)) commonLevels.set(key, Math.min(level, commonLevels.get(key) ?? level))
       else if (core && kind === CONTRACTIONS) shortForms.add(key)
       else further.add(key)
-    } else if (knownToWordNet(key)) {
+    } else if (level <= RARE_MAX_LEVEL && knownToWordNet(key)) {
       further.add(key)
     }
   }

@@ -172,6 +172,8 @@ describe('tiers', () => {
       { lemma: 'ice_cream', pos: 'noun', lexFile: 13 },
       { lemma: 'armadillo', pos: 'noun', lexFile: 5 },
       { lemma: 'antifreeze', pos: 'noun', lexFile: 27 },
+      { lemma: 'prefer', pos: 'verb', lexFile: 31 },
+      { lemma: 'herpes', pos: 'noun', lexFile: 26 },
     ],
     { noun: ['armadilloes armadillo'] },
   )
@@ -188,7 +190,7 @@ describe('tiers', () => {
     'british-words.80': ['adsorbence'],
     'variant_2-words.35': ['colorr'],
     'special-hacker.50': ['grok'],
-    'english-words.95': ['overmodern'],
+    'english-words.95': ['overmodern', 'prefered', 'herpes'],
   })
   const keys = collectKeys(lists, wordnet)
 
@@ -202,6 +204,7 @@ describe('tiers', () => {
     ['e.g.', 'shortForms', "WordNet's abbreviation with a full stop"],
     ['colour', 'further', 'a British spelling'],
     ['zymurgy', 'further', 'a rare word that WordNet confirms'],
+    ['herpes', 'further', "a level-95 word that is WordNet's own lemma"],
     ['armadillos', 'further', 'a rare word that WordNet knows as a form'],
     ['armadilloes', 'further', "WordNet's irregular form"],
     ['a/c', 'further', "WordNet's own lemma"],
@@ -226,6 +229,7 @@ describe('tiers', () => {
     ['grok', 'a special list that is not used'],
     ['ice_cream', 'multi-word lemmas'],
     ['overmodern', 'a rare unconfirmed word, even when it looks like a derivation'],
+    ['prefered', 'a level-95 word that only a suffix rule ties to WordNet ("prefer" + "ed")'],
   ])('%s is left out: %s', (key) => {
     expect(Object.values(keys).some((members) => (members as Set<string>).has(key))).toBe(false)
   })
