@@ -81,7 +81,7 @@ describe('HostStoryBackend', () => {
     expect(await backend.exists('s1')).toBe(false)
   })
 
-  describe('over the real host commands', () => {
+  describe('over the real host commands', { timeout: 20_000 }, () => {
     let appData = ''
     let bridge: WoldDbBridge | undefined
     beforeAll(async () => {

@@ -6,7 +6,8 @@ const SLICE_BYTES = 32_768
 export function bytesToBase64(bytes: Uint8Array): string {
   let binary = ''
   for (let start = 0; start < bytes.length; start += SLICE_BYTES) {
-    binary += String.fromCharCode(...bytes.subarray(start, start + SLICE_BYTES))
+    // `apply` takes the typed array as it is; spreading it would walk an iterator byte by byte.
+    binary += String.fromCharCode.apply(null, bytes.subarray(start, start + SLICE_BYTES) as unknown as number[])
   }
   return btoa(binary)
 }

@@ -122,7 +122,7 @@ describe('base64 of database bytes', () => {
     const encoded = bytesToBase64(bytes)
     expect(encoded).toBe(Buffer.from(bytes).toString('base64'))
     const decoded = base64ToBytes(encoded)
-    expect(decoded).toEqual(bytes)
+    expect(Buffer.from(decoded).equals(bytes)).toBe(true)
     expect(new SQL.Database(decoded).exec('SELECT length(body) FROM t')[0]!.values).toEqual([[60_000]])
   })
 })

@@ -9,9 +9,12 @@ import {
 
 const harnesses: DriverHarness[] = [sqlJsHarness, hostHarness()]
 
+// Many test files share the machine in CI; a story file over the host takes a few round trips per step.
+const HOST_TEST_TIMEOUT_MS = 20_000
+
 const pass = (now: number) => ({ passType: PASS_TYPE_PROOFREAD, agent: AUTHOR_AGENT, now })
 
-describe.each(harnesses)('story repository over $name', (harness) => {
+describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIMEOUT_MS }, (harness) => {
   beforeAll(() => harness.start())
   afterAll(() => harness.stop())
 
