@@ -28,6 +28,14 @@ export const DERIVATION_PREFIXES = ['non', 'over', 'anti', 'semi', 'super', 'pse
 // A derivation's stem is a word of its own: "overs" is not "over" + "s".
 const MIN_DERIVATION_STEM = 3
 
+/**
+ * Lowercased, two-letter abbreviations, symbols and names read as common typos ("OT" -> "ot", "Ni" ->
+ * "ni"): besides SCOWL's common lowercase words ("ox", "um"), only its commonest capitalised ones are
+ * listed ("Mr", "TV", "km" are at most at this level), and WordNet's own (chemical symbols, codes) not.
+ */
+export const SHORT_ABBREVIATION_MAX_LEVEL = 40
+const SHORT_KEY_LENGTH = 2
+
 export const MAX_KEY_BYTES = 33
 
 // Lowercase letters, digits, ñ and the six symbols that occur inside listed words.
@@ -146,9 +154,12 @@ export function collectKeys(scowl, wordnet) {
   const further = new Set()
   const knownToWordNet = (key) => wordnet.readings.has(key) || inflectionBases(key, wordnet).length > 0
 
+  const isShort = (key) => [...key].length <= SHORT_KEY_LENGTH
+
   for (const { word, spelling, kind, level } of scowl) {
     const key = toKey(word)
     if (key === null) continue
+    if (isShort(key) && level > (kind === 'words' ? COMMON_MAX_LEVEL : SHORT_ABBREVIATION_MAX_LEVEL)) continue
     const core = CORE_SPELLINGS.has(spelling)
     if (!core && !VARIANT_SPELLINGS.has(spelling)) continue
     if (level <= COMMON_MAX_LEVEL) {
@@ -161,7 +172,7 @@ export function collectKeys(scowl, wordnet) {
   }
   for (const word of [...wordnet.readings.keys(), ...wordnet.exceptions.keys()]) {
     const key = toKey(word)
-    if (key === null) continue
+    if (key === null || isShort(key)) continue
     if (key.endsWith('.')) shortForms.add(key)
     else further.add(key)
   }

@@ -174,6 +174,7 @@ describe('tiers', () => {
       { lemma: 'antifreeze', pos: 'noun', lexFile: 27 },
       { lemma: 'prefer', pos: 'verb', lexFile: 31 },
       { lemma: 'herpes', pos: 'noun', lexFile: 26 },
+      { lemma: 'te', pos: 'noun', lexFile: 27 },
     ],
     { noun: ['armadilloes armadillo'] },
   )
@@ -183,6 +184,9 @@ describe('tiers', () => {
     'english-words.50': ['s', 'overt'],
     'english-upper.35': ['Paris', "Paris's"],
     'english-abbreviations.35': ['Mr', 'tech'],
+    'english-abbreviations.50': ['OT', 'Ont'],
+    'english-upper.50': ['Ni'],
+    'english-words.70': ['um'],
     'english-contractions.10': ["don't", "it's"],
     'american-words.35': ['color'],
     'british-words.35': ['colour'],
@@ -214,6 +218,8 @@ describe('tiers', () => {
     ['overcome', 'commonLevels', 'a common word keeps tier 1 whatever its prefix'],
     ['overt', 'commonLevels', 'a common word keeps tier 1 whatever its prefix'],
     ['overs', 'further', 'a stem shorter than three letters is no derivation'],
+    ['um', 'commonLevels', 'a two-letter word of the ordinary word lists'],
+    ['ont', 'commonLevels', 'a three-letter abbreviation at any common level'],
     ['antifreezes', 'further', 'a rare form of a common word is no derivation of its own'],
   ])('%s goes to %s: %s', (key, set) => {
     const found = Object.entries(keys).filter(([, members]) => (members as Map<string, number> | Set<string>).has(key))
@@ -230,6 +236,9 @@ describe('tiers', () => {
     ['ice_cream', 'multi-word lemmas'],
     ['overmodern', 'a rare unconfirmed word, even when it looks like a derivation'],
     ['prefered', 'a level-95 word that only a suffix rule ties to WordNet ("prefer" + "ed")'],
+    ['ot', 'a two-letter abbreviation above the commonest levels, a typo of "to" once lowercased'],
+    ['ni', 'a two-letter capitalised word above the commonest levels'],
+    ['te', "a two-letter lemma of WordNet's alone"],
   ])('%s is left out: %s', (key) => {
     expect(Object.values(keys).some((members) => (members as Set<string>).has(key))).toBe(false)
   })
