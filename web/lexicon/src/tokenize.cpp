@@ -7,12 +7,6 @@ namespace lexicon {
 
 namespace {
 
-struct Character {
-  char32_t code_point;
-  size_t byte_offset;
-  uint32_t utf16_offset;
-};
-
 bool is_letter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x80 && unicode::is_alphabetic(c));
 }
@@ -21,41 +15,46 @@ bool is_numeric(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0x80 && uni
 
 bool is_joiner(char32_t c) { return c == U'\'' || c == U'\u2019' || c == U'-'; }
 
+uint32_t utf16_units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+
 }  // namespace
 
+// One pass over the text, decoding at most two characters ahead; nothing proportional to the text is kept
+// besides the tokens.
 std::vector<Token> tokenize(std::string_view text) {
-  std::vector<Character> characters;
-  uint32_t utf16_offset = 0;
-  for (size_t offset = 0; offset < text.size();) {
-    const DecodedCharacter decoded = decode_utf8_at(text, offset);
-    characters.push_back({decoded.code_point, offset, utf16_offset});
-    offset += decoded.length;
-    utf16_offset += decoded.code_point > 0xFFFF ? 2 : 1;
-  }
-  const auto utf16_at = [&](size_t i) { return i < characters.size() ? characters[i].utf16_offset : utf16_offset; };
-  const auto byte_at = [&](size_t i) { return i < characters.size() ? characters[i].byte_offset : text.size(); };
-
+  const auto at = [text](size_t offset) { return decode_utf8_at(text, offset); };
   std::vector<Token> tokens;
-  for (size_t i = 0; i < characters.size();) {
-    if (!is_letter(characters[i].code_point)) {
-      ++i;
+  size_t offset = 0;
+  uint32_t utf16_offset = 0;
+  bool previous_numeric = false;  // whether the character before offset is numeric
+  while (offset < text.size()) {
+    const DecodedCharacter first = at(offset);
+    if (!is_letter(first.code_point)) {
+      previous_numeric = is_numeric(first.code_point);
+      offset += first.length;
+      utf16_offset += utf16_units(first.code_point);
       continue;
     }
-    size_t j = i + 1;
-    while (j < characters.size()) {
-      if (is_letter(characters[j].code_point)) {
-        ++j;
-      } else if (is_joiner(characters[j].code_point) && j + 1 < characters.size() &&
-                 is_letter(characters[j + 1].code_point)) {
-        j += 2;
-      } else {
-        break;
+    size_t end = offset + first.length;
+    uint32_t utf16_end = utf16_offset + utf16_units(first.code_point);
+    while (end < text.size()) {
+      const DecodedCharacter next = at(end);
+      if (is_letter(next.code_point)) {
+        end += next.length;
+        utf16_end += utf16_units(next.code_point);
+        continue;
       }
+      if (!is_joiner(next.code_point) || end + next.length >= text.size()) break;
+      const DecodedCharacter after = at(end + next.length);
+      if (!is_letter(after.code_point)) break;
+      end += next.length + after.length;
+      utf16_end += utf16_units(next.code_point) + utf16_units(after.code_point);
     }
-    const bool digit_before = i > 0 && is_numeric(characters[i - 1].code_point);
-    const bool digit_after = j < characters.size() && is_numeric(characters[j].code_point);
-    if (!digit_before && !digit_after) tokens.push_back({utf16_at(i), utf16_at(j), byte_at(i), byte_at(j)});
-    i = j;
+    const bool numeric_after = end < text.size() && is_numeric(at(end).code_point);
+    if (!previous_numeric && !numeric_after) tokens.push_back({utf16_offset, utf16_end, offset, end});
+    previous_numeric = false;  // the word ends in a letter
+    offset = end;
+    utf16_offset = utf16_end;
   }
   return tokens;
 }
