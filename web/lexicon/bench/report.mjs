@@ -51,11 +51,15 @@ for (const [setting, run] of [['native', native], ['wasm', wasm]]) {
     continue
   }
   const check = Math.max(engine.check_words_per_second, engine.check_text_words_per_second ?? 0)
+  const checkRatio = check / peers.Nuspell.check_words_per_second
+  const suggestRatio = peers.Hunspell.suggest_p95_ms / engine.suggest_p95_ms
   const verdict = (ok) => (ok ? 'met' : 'NOT met')
-  console.log(`  ${setting}: checking ${times(check / peers.Nuspell.check_words_per_second)} Nuspell ` +
-    `(goal ${GOALS.checkOverNuspell}x: ${verdict(check >= GOALS.checkOverNuspell * peers.Nuspell.check_words_per_second)}); ` +
-    `suggest p95 ${times(peers.Hunspell.suggest_p95_ms / engine.suggest_p95_ms)} faster than Hunspell ` +
-    `(goal ${GOALS.suggestP95OverHunspell}x: ${verdict(peers.Hunspell.suggest_p95_ms >= GOALS.suggestP95OverHunspell * engine.suggest_p95_ms)}); ` +
-    `top-5 ${(engine.top5_share * 100).toFixed(1)} % vs Hunspell ${(peers.Hunspell.top5_share * 100).toFixed(1)} % ` +
-    `(${verdict(engine.top5_share >= peers.Hunspell.top5_share)})`)
+  const percent = (share) => `${(share * 100).toFixed(1)} %`
+  console.log(
+    `  ${setting}: checking ${times(checkRatio)} Nuspell (goal ${GOALS.checkOverNuspell}x: ` +
+      `${verdict(checkRatio >= GOALS.checkOverNuspell)}); suggest p95 ${times(suggestRatio)} faster than ` +
+      `Hunspell (goal ${GOALS.suggestP95OverHunspell}x: ${verdict(suggestRatio >= GOALS.suggestP95OverHunspell)}); ` +
+      `top-5 ${percent(engine.top5_share)} vs Hunspell ${percent(peers.Hunspell.top5_share)} ` +
+      `(${verdict(engine.top5_share >= peers.Hunspell.top5_share)})`,
+  )
 }

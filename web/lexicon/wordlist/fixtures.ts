@@ -23,7 +23,8 @@ export function fixtureWordNet(lemmas: FixtureLemma[], exceptions: Partial<Recor
   lemmas.forEach(({ lemma, pos, lexFile, tagCount = 0, gloss = 'a fixture' }, i) => {
     const offset = String(i + 1).padStart(8, '0')
     index[pos] = (index[pos] ?? LICENCE_LINE) + `${lemma} ${pos[0]} 1 1 @ 1 0 ${offset}  \n`
-    data[pos] = (data[pos] ?? LICENCE_LINE) + `${offset} ${String(lexFile).padStart(2, '0')} ${pos[0]} 01 ${lemma} 0 000 | ${gloss}  \n`
+    const lexFileField = String(lexFile).padStart(2, '0')
+    data[pos] = (data[pos] ?? LICENCE_LINE) + `${offset} ${lexFileField} ${pos[0]} 01 ${lemma} 0 000 | ${gloss}  \n`
     if (tagCount > 0) senseCounts += `${lemma}%${SENSE_TYPE[pos]}:${lexFile}:00:: 1 ${tagCount}\n`
   })
   for (const [pos, lines] of Object.entries(exceptions)) exceptionTexts[pos] = lines.join('\n') + '\n'

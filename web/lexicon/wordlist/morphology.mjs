@@ -23,7 +23,8 @@ function stemsFor(word, suffix, replacement) {
   const stem = word.slice(0, word.length - suffix.length)
   const stems = [stem + replacement]
   const last = stem.at(-1)
-  if (replacement === '' && DOUBLING_SUFFIXES.has(suffix) && stem.length > 2 && last === stem.at(-2) && !'aeiou'.includes(last)) {
+  const doubledConsonant = stem.length > 2 && last === stem.at(-2) && !'aeiou'.includes(last)
+  if (replacement === '' && DOUBLING_SUFFIXES.has(suffix) && doubledConsonant) {
     stems.push(stem.slice(0, -1))
   }
   return stems

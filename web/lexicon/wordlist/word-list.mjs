@@ -20,7 +20,7 @@ export const TIER_FURTHER = 2
 export const TIER_PREFIXED = 3
 
 /**
- * Productive prefixes whose rare derivations ("nonadsorbent", "ultramodern") are kept for suggestions
+ * Productive prefixes whose rare derivations ("nonadsorbent", "antiprotozoal") are kept for suggestions
  * but not accepted: such a coinage is as likely a slip as a word, so the author confirms it.
  */
 export const DERIVATION_PREFIXES = ['non', 'over', 'anti', 'semi', 'super', 'pseudo', 'hyper', 'mega', 'ultra']
@@ -31,7 +31,8 @@ const MIN_DERIVATION_STEM = 3
 /**
  * Lowercased, two-letter abbreviations, symbols and names read as common typos ("OT" -> "ot", "Ni" ->
  * "ni"): besides SCOWL's common lowercase words ("ox", "um"), only its commonest capitalised ones are
- * listed ("Mr", "TV", "km" are at most at this level), and WordNet's own (chemical symbols, codes) not.
+ * listed ("Mr", "TV", "km" are at most at this level), and none of WordNet's own (mostly chemical
+ * symbols and codes).
  */
 export const SHORT_ABBREVIATION_MAX_LEVEL = 40
 const SHORT_KEY_LENGTH = 2

@@ -25,7 +25,13 @@ describe('WordNet reader', () => {
 
   it('sums tagged counts per lemma and part of speech, satellites counting as adjectives', () => {
     const counts = readSenseCounts(
-      ['run%2:38:00:: 1 120', 'run%2:33:00:: 2 30', 'run%1:04:00:: 1 9', 'long%5:00:00:extended:00 3 4', 'long%3:00:02:: 1 6'].join('\n'),
+      [
+        'run%2:38:00:: 1 120',
+        'run%2:33:00:: 2 30',
+        'run%1:04:00:: 1 9',
+        'long%5:00:00:extended:00 3 4',
+        'long%3:00:02:: 1 6',
+      ].join('\n'),
     )
     expect(Object.fromEntries(counts)).toEqual({ 'run\tverb': 150, 'run\tnoun': 9, 'long\tadj': 10 })
   })
