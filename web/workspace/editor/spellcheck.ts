@@ -13,6 +13,9 @@ export interface SpellEngine {
   checkText(text: string): ArrayLike<number>
 }
 
+/** Words of the story's dictionaries for the spelling engine, with their word categories. */
+export interface WordFeed { words: string[], categories: ArrayLike<number> }
+
 /** Transaction meta that empties the cache and recomputes the marks. */
 export const SPELLCHECK_REFRESH = 'spellcheckRefresh'
 
