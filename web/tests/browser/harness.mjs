@@ -199,3 +199,62 @@ export async function waitForRoute(page, path, timeout = 10000) {
 export async function waitForMount(page, timeout = 15000) {
   await page.waitForFunction(() => !document.getElementById('__nuxt-loader') && document.querySelector('#__nuxt > *'), null, { timeout })
 }
+
+/** The web API key of the default build (runtime configuration). */
+export const DEMO_FIREBASE_API_KEY = 'AIzaSyInkwoldDemoKeyForLocalBuilds00000'
+
+const CORS = {
+  'access-control-allow-origin': '*',
+  'access-control-allow-headers': '*',
+  'access-control-allow-methods': 'GET, POST, OPTIONS',
+}
+
+function unsignedJwt(claims) {
+  const part = (value) => Buffer.from(JSON.stringify(value)).toString('base64url')
+  return `${part({ alg: 'none', typ: 'JWT' })}.${part(claims)}.`
+}
+
+/**
+ * A signed-in account for `openApp`: the identity provider's persisted sign-in (put into storage before the
+ * first load) and a stand-in for the provider's account service and the web API, answering inside the
+ * browser (nothing leaves the machine). `profile` and `account` are what the web API answers for the user.
+ */
+export function signedInAccount({ uid = 'alice-uid', email = 'alice@example.org', displayName = 'Alice', profile = {}, account = {} } = {}) {
+  const now = Math.floor(Date.now() / 1000)
+  const accessToken = unsignedJwt({ iss: 'https://securetoken.google.com/demo-inkwold', aud: 'demo-inkwold', sub: uid, user_id: uid, email, iat: now, exp: now + 3600, auth_time: now })
+  const persisted = {
+    uid, email, emailVerified: false, displayName, isAnonymous: false,
+    providerData: [{ providerId: 'password', uid: email, displayName, email, phoneNumber: null, photoURL: null }],
+    stsTokenManager: { refreshToken: `refresh-${uid}`, accessToken, expirationTime: (now + 3600) * 1000 },
+    createdAt: '1767225600000', lastLoginAt: '1767225600000', apiKey: DEMO_FIREBASE_API_KEY, appName: '[DEFAULT]',
+  }
+  const lookup = {
+    kind: 'identitytoolkit#GetAccountInfoResponse',
+    users: [{
+      localId: uid, email, displayName, emailVerified: false,
+      providerUserInfo: [{ providerId: 'password', email, federatedId: email, rawId: email, displayName }],
+      createdAt: '1767225600000', lastLoginAt: '1767225600000',
+    }],
+  }
+  const requests = []
+  const answer = (route, body) => route.fulfill({ status: 200, headers: { ...CORS, 'content-type': 'application/json' }, body: JSON.stringify(body) })
+  return {
+    requests,
+    storage: { [`firebase:authUser:${DEMO_FIREBASE_API_KEY}:[DEFAULT]`]: JSON.stringify(persisted) },
+    async install(page) {
+      await page.route('https://identitytoolkit.googleapis.com/**', (route) => {
+        if (route.request().method() === 'OPTIONS') return route.fulfill({ status: 204, headers: CORS })
+        requests.push(new URL(route.request().url()).pathname)
+        return answer(route, lookup)
+      })
+      await page.route('https://inkwold.app/api/**', (route) => {
+        if (route.request().method() === 'OPTIONS') return route.fulfill({ status: 204, headers: CORS })
+        const path = new URL(route.request().url()).pathname
+        requests.push(`${path} ${route.request().headers().authorization === `Bearer ${accessToken}` ? 'with token' : 'without token'}`)
+        if (path === `/api/profiles/${uid}`) return answer(route, profile)
+        if (path === `/api/${uid}/account`) return answer(route, account)
+        return route.fulfill({ status: 404, headers: CORS, body: '' })
+      })
+    },
+  }
+}
