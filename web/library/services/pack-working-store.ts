@@ -1,0 +1,183 @@
+// An account story's working copy on the writing page: a scratch story database in memory into which chapter
+// packs are loaded, on which edits and proofreading marks follow exactly the rules of a device-only story,
+// and out of which changed chapters (and the cut bin) are packed again to be sent to the web service.
+
+import { AUTHOR_AGENT, PASS_TYPE_PROOFREAD, packHead, type ChapterPack, type StoryPack, type StoryStatus } from '@library/model'
+import type { StoryDbDriver } from '../storage/driver'
+import { StoryRepository, type EditResult } from '../storage/story-repository'
+import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
+import { readChapterPack, readStoryPack, writeManifests, writePasses, writeRevisions, writeStoryPack } from './pack-io'
+import { SerialQueue } from './serial-queue'
+
+export interface ScratchDb {
+  driver: StoryDbDriver
+  close(): void | Promise<void>
+}
+
+export interface PackWorkingStoreOptions {
+  /** A fresh, empty database. */
+  openDb(): Promise<ScratchDb>
+  now?: () => number
+}
+
+export interface AppliedEdit {
+  result: EditResult
+  /** The chapter's new pack; null when the edit met a conflict. */
+  pack: ChapterPack | null
+  cutOccurred: boolean
+}
+
+export interface PackWorkingStore {
+  loadChapter(chapterId: string, pack: ChapterPack): Promise<void>
+  evictChapter(chapterId: string): Promise<void>
+  getChapterDoc(chapterId: string): Promise<ChapterDoc>
+  recordPass(chapterId: string, blockId: string): Promise<void>
+  removePass(chapterId: string, blockId: string): Promise<{ everPassed: boolean }>
+  chapterProgress(chapterId: string): Promise<{ done: number, total: number }>
+  applyEdit(chapterId: string, edit: BlockEdit): Promise<AppliedEdit>
+  repackChapter(chapterId: string): Promise<ChapterPack>
+  loadStoryPack(pack: StoryPack | null): Promise<void>
+  repackStoryPack(): Promise<StoryPack>
+  setStoryPackCounter(counter: number): void
+  setPhase(status: StoryStatus): Promise<void>
+  close(): Promise<void>
+}
+
+interface Scratch extends ScratchDb {
+  store: StoryRepository
+}
+
+const IDS = 'SELECT value FROM json_each(?)'
+
+const versionKey = (pack: ChapterPack) => {
+  const { manifestId, counter } = packHead(pack)
+  return `${manifestId}:${counter}`
+}
+
+export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingStoreOptions): PackWorkingStore {
+  // One operation at a time, in call order: the repository's transactions share the one database, and a
+  // second transaction begun while another awaits would interleave its statements with the first's.
+  const queue = new SerialQueue()
+  const loaded = new Map<string, string>()
+  let nextPosition = 0
+  let storyPackCounter = 0
+  let opening: Promise<Scratch> | undefined
+
+  /** Opened by the first operation; a failure stays, so every later operation fails with it. */
+  function scratch(): Promise<Scratch> {
+    opening ??= (async () => {
+      const db = await openDb()
+      const store = await StoryRepository.create(db.driver, { title: '', now: now() })
+      return { ...db, store }
+    })()
+    return opening
+  }
+
+  const run = <T>(task: (scratch: Scratch) => Promise<T>) => queue.run(async () => task(await scratch()))
+
+  async function packChapter({ driver, store }: Scratch, chapterId: string): Promise<ChapterPack> {
+    return readChapterPack(driver, chapterId, await store.getChapterPlan(chapterId))
+  }
+
+  async function cutCount(driver: StoryDbDriver): Promise<number> {
+    const [row] = await driver.all<{ count: number }>('SELECT COUNT(*) AS count FROM cuts')
+    return row?.count ?? 0
+  }
+
+  /** Deletes the chapter's rows and every block that neither another chapter nor a cut still names. */
+  async function removeChapter(driver: StoryDbDriver, chapterId: string): Promise<void> {
+    const blocks = await driver.all<{ block_id: string }>(
+      `SELECT DISTINCT block_id FROM manifest_blocks
+        WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?)`, [chapterId])
+    await driver.run(
+      'DELETE FROM manifest_blocks WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?)', [chapterId])
+    await driver.run('DELETE FROM manifests WHERE chapter_id = ?', [chapterId])
+    await driver.run('DELETE FROM chapters WHERE id = ?', [chapterId])
+    const orphans = await driver.all<{ id: string }>(
+      `SELECT value AS id FROM json_each(?)
+        WHERE NOT EXISTS (SELECT 1 FROM manifest_blocks WHERE block_id = value)
+          AND NOT EXISTS (SELECT 1 FROM cut_blocks WHERE block_id = value)`,
+      [JSON.stringify(blocks.map((row) => row.block_id))])
+    if (orphans.length === 0) return
+    const ids = JSON.stringify(orphans.map((row) => row.id))
+    await driver.run(`DELETE FROM revisions WHERE block_id IN (${IDS})`, [ids])
+    await driver.run(`DELETE FROM passes WHERE block_id IN (${IDS})`, [ids])
+    await driver.run(`DELETE FROM blocks WHERE id IN (${IDS})`, [ids])
+  }
+
+  return {
+    loadChapter: (chapterId, pack) => run(async ({ driver }) => {
+      const key = versionKey(pack)
+      const current = loaded.get(chapterId)
+      if (current === key) return
+      if (current !== undefined) {
+        await driver.transaction(() => removeChapter(driver, chapterId))
+        loaded.delete(chapterId)
+      }
+      // Rows already present win: a revision a cut holds keeps its stored content.
+      await driver.transaction(async () => {
+        await driver.run(
+          `INSERT INTO chapters (id, kind, title, position, active_manifest_id, plan, deleted_at)
+            VALUES (?, 'chapter', '', ?, ?, ?, NULL)`,
+          [chapterId, nextPosition++, packHead(pack).manifestId, pack.plan ?? null])
+        await writeManifests(driver, chapterId, pack.manifests)
+        await writeRevisions(driver, pack.revisions)
+        await writePasses(driver, pack.passes, { skipExisting: true })
+      })
+      loaded.set(chapterId, key)
+    }),
+
+    evictChapter: (chapterId) => run(async ({ driver }) => {
+      if (!loaded.has(chapterId)) return
+      await driver.transaction(() => removeChapter(driver, chapterId))
+      loaded.delete(chapterId)
+    }),
+
+    getChapterDoc: (chapterId) => run(async ({ store }) => toChapterDoc(await store.getChapterDoc(chapterId))),
+
+    recordPass: (chapterId, blockId) => run(async ({ store }) => {
+      await store.recordPass(chapterId, blockId, { passType: PASS_TYPE_PROOFREAD, agent: AUTHOR_AGENT, now: now() })
+    }),
+
+    removePass: (chapterId, blockId) => run(async ({ store }) => {
+      const { everPassed } = await store.removePass(chapterId, blockId, { passType: PASS_TYPE_PROOFREAD, now: now() })
+      return { everPassed }
+    }),
+
+    chapterProgress: (chapterId) => run(({ store }) => store.chapterProgress(chapterId, PASS_TYPE_PROOFREAD)),
+
+    applyEdit: (chapterId, edit) => run(async (db) => {
+      const cutsBefore = await cutCount(db.driver)
+      const result = await db.store.applyEdit(chapterId, {
+        order: edit.order,
+        changed: editChanges(edit),
+        baseManifestId: edit.baseManifestId,
+        baseCounter: edit.baseCounter,
+        now: now(),
+      })
+      if (!result.ok) return { result, pack: null, cutOccurred: false }
+      const cutOccurred = (await cutCount(db.driver)) > cutsBefore
+      const pack = await packChapter(db, chapterId)
+      loaded.set(chapterId, versionKey(pack))
+      return { result, pack, cutOccurred }
+    }),
+
+    repackChapter: (chapterId) => run((db) => packChapter(db, chapterId)),
+
+    loadStoryPack: (pack) => run(async ({ driver }) => {
+      const [held] = await driver.all<{ rows: number }>(
+        'SELECT (SELECT COUNT(*) FROM cuts) + (SELECT COUNT(*) FROM cut_blocks) AS rows')
+      if ((held?.rows ?? 0) > 0) throw new Error('loadStoryPack must run before any edits — same-session cuts would be wiped')
+      if (pack) await driver.transaction(() => writeStoryPack(driver, pack))
+      storyPackCounter = pack?.counter ?? 0
+    }),
+
+    repackStoryPack: () => run(async ({ driver, store }) => readStoryPack(driver, await store.listCuts(), storyPackCounter)),
+
+    setStoryPackCounter: (counter) => { storyPackCounter = counter },
+
+    setPhase: (status) => run(({ store }) => store.updateStory({ phase: status }, now())),
+
+    close: () => run(async ({ close }) => { await close() }),
+  }
+}
