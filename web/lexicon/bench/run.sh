@@ -8,6 +8,11 @@ root=$(cd "$here/../../.." && pwd)
 out="$root/build/lexicon-bench"
 typos=${1:-2000}
 
+# Runs share the output folder, so a second run waits for the first instead of mixing their files.
+mkdir -p "$out"
+exec 9>"$out/run.lock"
+flock 9
+
 cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" -j"$(nproc)" >/dev/null
 
