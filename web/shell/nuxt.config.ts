@@ -1,4 +1,5 @@
 import { fileURLToPath } from 'node:url'
+import { defineNuxtConfig } from 'nuxt/config'
 
 // The frame's layer: start-up steps (plugins, run in file-name order), route guards (middleware) and the
 // components that every screen may use without importing them.
