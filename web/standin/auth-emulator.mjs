@@ -109,7 +109,7 @@ export async function createEmulatorUser(emulatorUrl, { email, password = 'corre
   return { uid: answer.localId, email, idToken: answer.idToken, refreshToken: answer.refreshToken }
 }
 
-/** Signs an existing emulator account in; answers {uid, idToken}. */
+/** Signs an existing emulator account in; answers {uid, idToken, refreshToken}. */
 export async function signInEmulatorUser(emulatorUrl, { email, password }) {
   const response = await fetch(`${emulatorUrl}/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=standin`, {
     method: 'POST',
@@ -118,5 +118,5 @@ export async function signInEmulatorUser(emulatorUrl, { email, password }) {
   })
   const answer = await response.json()
   if (!response.ok) throw new Error(`Emulator sign-in failed: ${JSON.stringify(answer)}`)
-  return { uid: answer.localId, idToken: answer.idToken }
+  return { uid: answer.localId, idToken: answer.idToken, refreshToken: answer.refreshToken }
 }
