@@ -60,11 +60,21 @@ export async function startAuthEmulator({ projectId = EMULATOR_PROJECT_ID } = {}
       FIREBASE_AUTH_EMULATOR_HOST: '',
     },
   })
+  // The emulator runs in its own process group; should this process end without close(), take it along.
+  const killGroup = () => {
+    try {
+      process.kill(-child.pid, 'SIGKILL')
+    } catch {
+      // Already gone.
+    }
+  }
+  process.once('exit', killGroup)
   child.stdout.on('data', (chunk) => { output += chunk })
   child.stderr.on('data', (chunk) => { output += chunk })
   const exited = new Promise((resolve) => child.once('exit', resolve))
 
   const stopped = async () => {
+    process.off('exit', killGroup)
     try {
       process.kill(-child.pid, 'SIGTERM')
     } catch {

@@ -258,6 +258,11 @@ describe('failures', () => {
     expect(error).not.toHaveProperty('status')
   })
 
+  it('refuse a success answer that is not JSON, such as a static host\'s page', async () => {
+    standin.faults.set('listStories', { status: 200, body: '<!doctype html><title>Inkwold</title>' })
+    await expect(listStories(ann.uid)).rejects.toMatchObject({ statusCode: 200, statusMessage: 'Answer is not JSON' })
+  })
+
   it('carry the service\'s status, status text and error body', async () => {
     signInAs(bo)
     const error = await fetchStory(bo.uid, crypto.randomUUID()).catch((caught: unknown) => caught)

@@ -19,7 +19,12 @@ export async function newDictionary(
 
 /** Saves a change against the dictionary's `save_counter`; an out-of-date base answers the conflict. */
 export async function saveDictionary(uid: string, dictionaryId: string, change: DictionaryChange): Promise<SaveResult<{ counter: number }>> {
-  const answer = await userRequestWithStatus<{ counter: number }>(uid, apiPath`dictionaries/${dictionaryId}`, [409], { body: change })
+  const { base, name, data, encryption } = change
+  const body: Record<string, unknown> = { base }
+  if (name !== undefined) body.name = name
+  if (data !== undefined) body.data = data
+  if (encryption !== undefined) body.encryption = encryption
+  const answer = await userRequestWithStatus<{ counter: number }>(uid, apiPath`dictionaries/${dictionaryId}`, [409], { body })
   if (!answer.ok) return { ok: false, conflict: (answer.body as { conflict?: unknown } | undefined)?.conflict }
   return { ok: true, counter: answer.body.counter }
 }

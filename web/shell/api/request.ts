@@ -59,13 +59,16 @@ export function withShareToken(path: string, token?: string | null): string {
   return `${path}${path.includes('?') ? '&' : '?'}t=${encodeURIComponent(token)}`
 }
 
+const NOT_JSON = Symbol('not JSON')
+
+/** The parsed answer: null when empty, NOT_JSON when it is not JSON (a proxy's or static host's page). */
 async function readBody(response: Response): Promise<unknown> {
   const text = await response.text()
   if (text === '') return null
   try {
     return JSON.parse(text)
   } catch {
-    return text
+    return NOT_JSON
   }
 }
 
@@ -85,12 +88,13 @@ async function send(path: string, { method = 'POST', body }: RequestOptions, tok
     throw new ApiError(`Network request failed: ${method} ${path}`, undefined, error)
   }
   const answer = await readBody(response)
-  if (response.ok) return answer
-  const statusMessage = response.statusText || `HTTP ${response.status}`
+  if (response.ok && answer !== NOT_JSON) return answer
+  // A success that is not JSON is not the service's answer: a static host answers unknown paths with its page.
+  const statusMessage = response.ok ? 'Answer is not JSON' : response.statusText || `HTTP ${response.status}`
   throw new ApiError(`${method} ${path}: ${response.status} ${statusMessage}`, {
     status: response.status,
     statusMessage,
-    data: answer,
+    data: answer === NOT_JSON ? null : answer,
   })
 }
 
