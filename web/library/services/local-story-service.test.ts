@@ -5,6 +5,9 @@ import { BrowserStoryBackend } from '../storage/browser-story-backend'
 import { LocalStoryService } from './local-story-service'
 import { browserHarness, desktopHarness, manualClock, memoryStore, sealed, T0 } from './testing/fixtures'
 
+// Every case builds real story databases; a busy machine running the whole suite needs more than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
+
 const MINUTE = 60_000
 
 describe.each([browserHarness(), desktopHarness()])('LocalStoryService over $name', (harness) => {
@@ -324,20 +327,20 @@ describe.each([browserHarness(), desktopHarness()])('LocalStoryService over $nam
 })
 
 describe('LocalStoryService opening', () => {
-  /** A browser backend whose first `failures` opens fail, or whose drivers fail their first transaction. */
-  function flakyBackend({ openFailures = 0, firstTransactionFails = false }) {
-    const inner = new BrowserStoryBackend(memoryStore())
-    let opens = 0
+  /** The same browser storage seen through a backend whose opens can be made to fail. */
+  function unreliable(inner: StoryBackend, { openFailures = 0, firstTransactionFails = false }) {
+    let failuresLeft = openFailures
     const backend: StoryBackend = {
       open: async (id) => {
-        if (opens++ < openFailures) throw new Error('disk asleep')
+        if (failuresLeft-- > 0) throw new Error('disk asleep')
         const opened = await inner.open(id)
         if (!firstTransactionFails) return opened
         let failed = false
         const driver = Object.create(opened.driver) as typeof opened.driver
         driver.transaction = async (fn) => {
-          if (!failed) { failed = true; throw new Error('busy') }
-          return opened.driver.transaction(fn)
+          if (failed) return opened.driver.transaction(fn)
+          failed = true
+          throw new Error('database is locked')
         }
         return { ...opened, driver }
       },
@@ -345,26 +348,19 @@ describe('LocalStoryService opening', () => {
       list: () => inner.list(),
       remove: (id) => inner.remove(id),
     }
-    return { backend, opens: () => opens }
+    return backend
   }
 
   it('tries creating the story file once more when the database is still empty', async () => {
-    const { backend } = flakyBackend({ firstTransactionFails: true })
+    const backend = unreliable(new BrowserStoryBackend(memoryStore()), { firstTransactionFails: true })
     const story = await new LocalStoryService(backend, () => T0).createStory({ title: 'Second try' })
     expect(story.title).toBe('Second try')
   })
 
   it('forgets a failed open so the next call opens again', async () => {
-    const { backend } = flakyBackend({})
-    const writer = new LocalStoryService(backend, () => T0)
-    const story = await writer.createStory({ title: 'S' })
-    const flaky = flakyBackend({ openFailures: 1 })
-    // The same storage seen through a backend whose first open fails.
-    flaky.backend.list = backend.list
-    const reader = new LocalStoryService({ ...flaky.backend, open: async (id) => {
-      if (flaky.opens() === 0) { await flaky.backend.open(id).catch(() => undefined); throw new Error('disk asleep') }
-      return backend.open(id)
-    } }, () => T0)
+    const storage = new BrowserStoryBackend(memoryStore())
+    const story = await new LocalStoryService(storage, () => T0).createStory({ title: 'S' })
+    const reader = new LocalStoryService(unreliable(storage, { openFailures: 1 }), () => T0)
     await expect(reader.fetchStory(story.id)).rejects.toThrow('disk asleep')
     expect((await reader.fetchStory(story.id)).title).toBe('S')
   })

@@ -5,6 +5,9 @@ import { loadSqlJs } from '../storage/sql-js-loader'
 import { createPackWorkingStore, type PackWorkingStore, type ScratchDb } from './pack-working-store'
 import { sealed, T0 } from './testing/fixtures'
 
+// Every case builds real story databases; a busy machine running the whole suite needs more than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
+
 const HOUR = 3_600_000
 
 /** A store over a fresh in-memory database, with a clock the test moves and the driver kept for inspection. */

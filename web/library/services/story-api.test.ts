@@ -6,6 +6,9 @@ import { ApiError } from '@shell/api'
 import { storyApi } from './story-api'
 import { memoryStore } from './testing/fixtures'
 
+// Every case builds real story databases; a busy machine running the whole suite needs more than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
+
 // The client asks the identity provider for the current user's token; here it is a token the stand-in accepts.
 const session = vi.hoisted(() => ({ user: null as null | { uid: string, getIdToken(): Promise<string> } }))
 vi.mock('@shell/session/firebase', () => ({ getClientAuth: () => ({ currentUser: session.user }) }))

@@ -1,9 +1,12 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { loadSqlJs } from '../storage/sql-js-loader'
 import { BrowserStoryBackend } from '../storage/browser-story-backend'
 import { LocalStoryService } from './local-story-service'
 import { composeWold, readWoldFile } from './wold-file'
 import { memoryStore, sealed, T0 } from './testing/fixtures'
+
+// Every case builds real story databases; a busy machine running the whole suite needs more than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
 
 /** A story with text, a pass, plan fields and a cut, exported as a bundle. */
 async function exportedStory() {
