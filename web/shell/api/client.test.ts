@@ -6,6 +6,7 @@ import {
   addSegment,
   addSharedComment,
   ApiError,
+  apiRequest,
   createStory,
   deleteStory,
   fetchChapterPack,
@@ -238,6 +239,15 @@ describe('paths and queries', () => {
     expect(requests()).toEqual([])
     expect((await listStories(ann.uid)).some((entry) => entry.id === story.id)).toBe(true)
   })
+
+  it.each([['//elsewhere.example/api/x'], ['https://elsewhere.example/api/x'], ['/other']])(
+    'never send the token to %s',
+    async (path) => {
+      const requests = spyOnRequests()
+      await expect(apiRequest(path, { method: 'GET' })).rejects.toMatchObject({ statusCode: 400 })
+      expect(requests()).toEqual([])
+    },
+  )
 
   it('send requests to the same paths on the app\'s own origin when the API base is empty', async () => {
     setApiBase('')

@@ -33,6 +33,7 @@ export interface RequestOptions {
 
 const NOT_AUTHENTICATED = 'Not authenticated'
 const INVALID_PATH_PIECE = 'Invalid path piece'
+const INVALID_API_PATH = 'Not a web API path'
 
 /**
  * One piece of a path, encoded. Ids come from route parameters, shared links and server records; an empty,
@@ -98,8 +99,14 @@ async function send(path: string, { method = 'POST', body }: RequestOptions, tok
   })
 }
 
-/** A request with the signed-in user's ID token; refused before sending when nobody is signed in. */
+/**
+ * A request with the signed-in user's ID token; refused before sending when nobody is signed in. The path
+ * must lie below "/api/": anything else (an absolute or protocol-relative URL) could carry the token away.
+ */
 export async function apiRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
+  if (!path.startsWith('/api/')) {
+    throw new ApiError(`${INVALID_API_PATH}: ${path}`, { status: 400, statusMessage: INVALID_API_PATH })
+  }
   const user = getClientAuth()?.currentUser
   if (!user) {
     throw new ApiError(NOT_AUTHENTICATED, { status: 401, statusMessage: NOT_AUTHENTICATED })
