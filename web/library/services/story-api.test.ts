@@ -1,5 +1,4 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-// @ts-expect-error the stand-in is plain JavaScript
 import { startStandin } from '../../standin/server.mjs'
 import { setApiBase } from '@shell/api-base'
 import { ApiError } from '@shell/api'

@@ -71,7 +71,7 @@ export const storyApi = {
 
   async saveSegmentMeta(uid: WorkspaceUid, storyId: string, segmentId: string, patch: SegmentMetaPatch): Promise<void> {
     if (!isGuest(uid)) return api.saveSegmentMeta(account(uid), storyId, segmentId, patch)
-    return local().saveSegmentMeta(storyId, segmentId, patch as Parameters<ReturnType<typeof local>['saveSegmentMeta']>[2])
+    return local().saveSegmentMeta(storyId, segmentId, patch)
   },
 
   async deleteSegment(uid: WorkspaceUid, storyId: string, segmentId: string): Promise<void> {
