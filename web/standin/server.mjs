@@ -2,10 +2,12 @@
 // web API client, in memory, with ID tokens checked against the identity provider's emulator, and fault
 // switches. It is never part of the app's build.
 //
-//   node web/standin/server.mjs [--port 8787] [--auth-emulator http://127.0.0.1:9099] [--project demo-inkwold]
+//   node web/standin/server.mjs [--port 8787] [--auth-emulator http://127.0.0.1:9099 | --start-auth-emulator]
+//                               [--project demo-inkwold]
 import { createServer } from 'node:http'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
+import { startAuthEmulator } from './auth-emulator.mjs'
 import { HttpError, readJsonBody } from './http.mjs'
 import { createFaults } from './faults.mjs'
 import { createState, ensureAccount } from './state.mjs'
@@ -192,12 +194,15 @@ async function main() {
     options: {
       port: { type: 'string', default: '8787' },
       'auth-emulator': { type: 'string', default: process.env.FIREBASE_AUTH_EMULATOR_HOST ? `http://${process.env.FIREBASE_AUTH_EMULATOR_HOST}` : '' },
+      'start-auth-emulator': { type: 'boolean', default: false },
       project: { type: 'string', default: DEFAULT_PROJECT_ID },
     },
   })
-  const standin = await startStandin({ port: Number(values.port), authEmulatorUrl: values['auth-emulator'], projectId: values.project })
-  console.log(`Web service stand-in at ${standin.url} (identity provider: ${values['auth-emulator'] || 'none, sign-up disabled'})`)
-  const stop = () => standin.close().then(() => process.exit(0))
+  const emulator = values['start-auth-emulator'] ? await startAuthEmulator({ projectId: values.project }) : null
+  const authEmulatorUrl = emulator?.url ?? values['auth-emulator']
+  const standin = await startStandin({ port: Number(values.port), authEmulatorUrl, projectId: values.project })
+  console.log(`Web service stand-in at ${standin.url} (identity provider: ${authEmulatorUrl || 'none, sign-up disabled'})`)
+  const stop = () => standin.close().then(() => emulator?.close()).then(() => process.exit(0))
   process.once('SIGINT', stop)
   process.once('SIGTERM', stop)
 }
