@@ -96,10 +96,18 @@ function withBytes(bytes, call) {
   }
 }
 
-// Lone surrogates encode as U+FFFD, one UTF-16 unit like the surrogate itself, so offsets still match.
+// Encodes straight into module memory (at most 3 bytes per UTF-16 unit). Lone surrogates encode as U+FFFD,
+// one UTF-16 unit like the surrogate itself, so offsets still match.
 function withText(text, call) {
   if (typeof text !== 'string') throw new TypeError('lexicon: expected a text')
-  return withBytes(encoder.encode(text), call)
+  const capacity = text.length * 3
+  const pointer = wasm.lexicon_alloc(capacity)
+  try {
+    const { written } = encoder.encodeInto(text, new Uint8Array(wasm.memory.buffer, pointer, capacity))
+    return call(pointer, written)
+  } finally {
+    wasm.lexicon_dealloc(pointer)
+  }
 }
 
 function takeResult() {

@@ -1,4 +1,6 @@
 // The engine object: word list, custom words, the known-word test and classification.
+#include <algorithm>
+
 #include "lexicon.h"
 #include "tokenize.h"
 #include "unicode.h"
@@ -10,15 +12,23 @@ namespace {
 
 bool is_apostrophe_look_alike(char32_t c) { return c == 0x2019 || c == 0x02BC || c == 0xFF07; }
 
+// Counts characters by their lead bytes; normalised words are always well-formed UTF-8.
 size_t character_count(std::string_view text) {
-  size_t count = 0;
-  for (size_t offset = 0; offset < text.size(); ++count) offset += decode_utf8_at(text, offset).length;
-  return count;
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
 
 std::string normalize_word(std::string_view word) {
+  // Most words are ASCII, which lowers byte by byte and has no apostrophe look-alikes.
+  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lowered(word);
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+  }
   std::u32string lowered;
   for (char32_t c : decode_utf8(word)) unicode::append_lower(lowered, is_apostrophe_look_alike(c) ? U'\'' : c);
   return encode_utf8(lowered);

@@ -200,10 +200,8 @@ std::optional<uint64_t> WordList::get(std::string_view key) const {
 // Depth-first walk in ascending input order with an explicit stack. `step` advances a caller state over
 // one input byte (nullopt prunes that transition and everything below it); `accepts` decides whether a
 // final node's key is reported. Targets always lie below their source, so the walk ends on any bytes.
-template <typename Accepts, typename Step, typename Start>
-void WordList::walk(Start start, Step step, Accepts accepts,
-                    const Visitor& visit) const {
-  using State = decltype(start);
+template <typename State, typename Step, typename Accepts>
+void WordList::walk(State start, Step step, Accepts accepts, const Visitor& visit) const {
   struct Frame {
     Node node;
     uint32_t next_transition;

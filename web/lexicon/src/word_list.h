@@ -48,8 +48,8 @@ class WordList {
   std::optional<Transition> transition_at(const Node& node, uint32_t index) const;
   std::optional<Transition> find_transition(const Node& node, uint8_t input) const;
 
-  template <typename Accepts, typename Step, typename Start>
-  void walk(Start start, Step step, Accepts accepts, const Visitor& visit) const;
+  template <typename State, typename Step, typename Accepts>
+  void walk(State start, Step step, Accepts accepts, const Visitor& visit) const;
 
   std::span<const uint8_t> bytes_;
   uint64_t key_count_;
