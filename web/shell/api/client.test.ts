@@ -1,6 +1,7 @@
 // The web API client against the service stand-in, with real ID tokens from the identity provider's emulator.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { setApiBase } from '@shell/api-base'
+import { isChapterPack, parseBundle } from '@library/model'
 import {
   addComment,
   addSegment,
@@ -9,11 +10,13 @@ import {
   apiRequest,
   createStory,
   deleteStory,
+  exportStory,
   fetchChapterPack,
   fetchProfile,
   fetchReleases,
   fetchStory,
   fetchStoryPack,
+  importStory,
   listSharedComments,
   listStories,
   newDictionary,
@@ -185,6 +188,17 @@ describe('content saves', () => {
     const error = await saveChapterPack(ann.uid, storyId, chapterId, { pack: packAt('m', 1), base: { manifestId: 'm', counter: 0 }, word_count: 0 })
       .catch((caught: unknown) => caught)
     expect(error).toMatchObject({ statusCode: 500, status: 500, data: { statusCode: 500 } })
+  })
+})
+
+describe('records the callers validate', () => {
+  it('give a new chapter a pack the chapter-pack validator accepts, and export a bundle the bundle reader accepts', async () => {
+    const { storyId, head } = await newChapter()
+    expect(isChapterPack(head.pack)).toBe(true)
+    const bundle = await exportStory(ann.uid, storyId)
+    expect(parseBundle(bundle).chapters).toHaveLength(1)
+    const copy = await importStory(ann.uid, bundle)
+    expect((await fetchStory(ann.uid, copy.id)).segments.map((segment) => segment.title)).toEqual(['New Chapter'])
   })
 })
 
