@@ -115,6 +115,8 @@ describe('storyApi for the guest workspace', () => {
     expect(await storyApi.saveDictionary('local', 'ignored-id', { base: 1, data: { entries: [], dismissed: ['zorp'] } }, story.id))
       .toEqual({ ok: true, counter: 2 })
     expect(await storyApi.saveDictionary('local', 'local', { base: 1 }, story.id)).toEqual({ ok: false, conflict: { counter: 2 } })
+    await expect(storyApi.saveDictionary('local', 'local', { base: 2, data: { entries: 'none' } as never }, story.id))
+      .rejects.toThrow('saveDictionary: invalid dictionary data')
     expect(await storyApi.storyDictionaries('local', story)).toEqual([expect.objectContaining({ save_counter: 2 })])
     await expect(storyApi.removeDictionary('local', 'local')).rejects.toThrow('removeDictionary: guest dictionaries need a story')
   })
