@@ -5,9 +5,9 @@
 
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { readScowlLists } from './scowl.mjs'
+import { parseScowlFileName, readScowlLists } from './scowl.mjs'
 import { PARTS_OF_SPEECH, buildWordNet } from './wordnet.mjs'
-import { buildWordList, formatTsv } from './word-list.mjs'
+import { buildWordList, formatTsv, usesScowlList } from './word-list.mjs'
 
 const SCOWL_DIR = '/usr/share/dict/scowl'
 const WORDNET_DIR = '/usr/share/wordnet'
@@ -17,7 +17,12 @@ function readText(path) {
 }
 
 function loadScowl() {
-  const names = readdirSync(SCOWL_DIR).sort()
+  const names = readdirSync(SCOWL_DIR)
+    .filter((name) => {
+      const list = parseScowlFileName(name)
+      return list !== null && usesScowlList(list)
+    })
+    .sort()
   return readScowlLists(names.map((name) => ({ name, text: readText(join(SCOWL_DIR, name)) })))
 }
 

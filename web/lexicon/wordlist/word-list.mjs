@@ -128,6 +128,11 @@ export function rankCommonWords(levels, wordnet) {
   return new Map([...rootOfWord].map(([word, root]) => [word, familyRank.get(root)]))
 }
 
+/** Whether a SCOWL list can add words; the others need not even be read. */
+export function usesScowlList({ spelling, level }) {
+  return (CORE_SPELLINGS.has(spelling) || VARIANT_SPELLINGS.has(spelling)) && level <= RARE_MAX_LEVEL
+}
+
 /** Whether a key is a prefix derivation of another accepted word ("nonadsorbent" of "adsorbent"). */
 export function isPrefixDerivation(key, acceptedKeys) {
   return DERIVATION_PREFIXES.some((prefix) => {
@@ -157,17 +162,18 @@ export function collectKeys(scowl, wordnet) {
 
   const isShort = (key) => [...key].length <= SHORT_KEY_LENGTH
 
-  for (const { word, spelling, kind, level } of scowl) {
+  for (const entry of scowl) {
+    const { word, spelling, kind, level } = entry
+    if (!usesScowlList(entry)) continue
     const key = toKey(word)
     if (key === null) continue
     if (isShort(key) && level > (kind === 'words' ? COMMON_MAX_LEVEL : SHORT_ABBREVIATION_MAX_LEVEL)) continue
     const core = CORE_SPELLINGS.has(spelling)
-    if (!core && !VARIANT_SPELLINGS.has(spelling)) continue
     if (level <= COMMON_MAX_LEVEL) {
       if (core && WORD_KINDS.has(kind)) commonLevels.set(key, Math.min(level, commonLevels.get(key) ?? level))
       else if (core && kind === CONTRACTIONS) shortForms.add(key)
       else further.add(key)
-    } else if (level <= RARE_MAX_LEVEL && knownToWordNet(key)) {
+    } else if (knownToWordNet(key)) {
       further.add(key)
     }
   }
