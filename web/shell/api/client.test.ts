@@ -134,14 +134,14 @@ describe('content saves', () => {
   it('fetch a chapter pack with its head renamed, and save it against that head', async () => {
     const { storyId, chapterId, head } = await newChapter()
     expect(head.pack.manifests).toHaveLength(1)
-    expect(head).toMatchObject({ manifestId: head.pack.manifests[0].id, counter: 0 })
+    expect(head).toMatchObject({ manifestId: head.pack.manifests[0]?.id, counter: 0 })
     const saved = await saveChapterPack(ann.uid, storyId, chapterId, {
       pack: packAt(head.manifestId, 1),
       base: { manifestId: head.manifestId, counter: 0 },
       word_count: 3,
     })
     expect(saved).toEqual({ ok: true, manifestId: head.manifestId, counter: 1 })
-    expect((await fetchStory(ann.uid, storyId)).segments[0].word_count).toBe(3)
+    expect((await fetchStory(ann.uid, storyId)).segments).toMatchObject([{ id: chapterId, word_count: 3 }])
   })
 
   it('answer an out-of-date chapter base with the conflict the service names, never a throw', async () => {
@@ -226,9 +226,10 @@ describe('paths and queries', () => {
     const comment = { id: crypto.randomUUID(), segment_id: chapter.id, body: 'Lovely', quote: '' }
     await addSharedComment(story.id, comment, token)
     expect(await listSharedComments(story.id, chapter.id, token)).toMatchObject([{ id: comment.id, author_uid: bo.uid }])
-    const [added, listed] = requests().map((url) => new URL(url))
-    expect(added.search).toBe(`?t=${encodeURIComponent(token!)}`)
-    expect(listed.search).toBe(`?segment=${encodeURIComponent(chapter.id)}&t=${encodeURIComponent(token!)}`)
+    expect(requests().map((url) => new URL(url).search)).toEqual([
+      `?t=${encodeURIComponent(token!)}`,
+      `?segment=${encodeURIComponent(chapter.id)}&t=${encodeURIComponent(token!)}`,
+    ])
     await expect(listSharedComments(story.id, chapter.id)).rejects.toMatchObject({ statusCode: 404 })
   })
 
@@ -240,7 +241,7 @@ describe('paths and queries', () => {
   ])('keep a hostile story id carrying %s inside its own endpoint', async (_name, storyId) => {
     const requests = spyOnRequests()
     await expect(deleteStory(ann.uid, storyId)).rejects.toMatchObject({ statusCode: 404 })
-    const sent = new URL(requests()[0])
+    const sent = new URL(requests()[0] ?? '')
     expect(sent.pathname).toBe(`/api/${ann.uid}/stories/${encodeURIComponent(storyId)}/delete`)
     expect(sent.search).toBe('')
   })
@@ -268,7 +269,7 @@ describe('paths and queries', () => {
     const fetchSpy = vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('[]', { status: 200 }))
     await listStories(ann.uid)
     expect(fetchSpy).toHaveBeenCalledWith(`/api/${ann.uid}/stories`, expect.objectContaining({ method: 'GET' }))
-    const [, init] = fetchSpy.mock.calls[0]
+    const init = fetchSpy.mock.calls[0]?.[1]
     expect(new Headers(init?.headers).get('authorization')).toBe(`Bearer ${ann.token}`)
   })
 })
