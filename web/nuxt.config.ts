@@ -15,6 +15,9 @@ export default defineNuxtConfig({
   extends: ['./shell'],
   modules: ['@pinia/nuxt'],
   router: { options: { hashMode: true } },
+  // Every component of the story library and the writing workspace may be used on any page without an import,
+  // under its file name (and "Lazy" + its name); each loads on first use.
+  components: ['library', 'workspace'].map((dir) => ({ path: here(`./${dir}`), pattern: '**/*.vue', global: true, pathPrefix: false })),
   devtools: { enabled: false },
   telemetry: false,
   alias: {
