@@ -19,6 +19,20 @@ describe('blockIdPlugin', () => {
     expect(editor.state.doc.lastChild!.firstChild!.attrs.block_id).toBe('x')
   })
 
+  it('keeps the rule through typing, and still repairs an id set to a duplicate afterwards', () => {
+    const editor = testEditor(doc(p('a', 'One'), p(null, 'Two')))
+    editor.dispatch(editor.state.tr.insertText('x', 2))
+    const [, second] = blockIds(editor.state)
+    expect(second).toMatch(UUID)
+    editor.dispatch(editor.state.tr.insertText('y', 8))
+    expect(blockIds(editor.state)).toEqual(['a', second])
+    editor.dispatch(editor.state.tr.setNodeAttribute(6, 'block_id', 'a'))
+    const ids = blockIds(editor.state)
+    expect(ids[0]).toBe('a')
+    expect(ids[1]).toMatch(UUID)
+    expect(ids[1]).not.toBe(second)
+  })
+
   it('a copy pasted above its original keeps the id and the original is renewed', () => {
     const editor = testEditor(doc(p('a', 'One'), p('b', 'Two')))
     const copy = editor.state.doc.slice(5, 10)
