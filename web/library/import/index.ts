@@ -1,0 +1,11 @@
+// Story import: sorting a chosen file, reading story files and bundles, converting and splitting Word documents.
+export { IMPORT_ACCEPT, IMPORT_KINDS, SCRIVENER_EXTENSIONS, fileExtension, importKindOf, refusedFileText } from './import-kinds'
+export type { ImportKind } from './import-kinds'
+export { parseStoryFile } from './parse-story-file'
+export { EMPTY_DOCX, docxStyleMap, docxToDoc, listDocxParagraphStyles, type DocxStyle } from './docx'
+export {
+  OUTLINE_ICONS, isShortBoldParagraph, markerIndexes, nodeText, outlineRows, splitAtPicks, splitByRule,
+} from './split'
+export type { ImportedChapter, OutlineKind, OutlineRow, SplitRule } from './split'
+export { wordImportBundle } from './word-bundle'
+export { failureText } from './failure-text'
