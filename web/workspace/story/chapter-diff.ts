@@ -1,0 +1,90 @@
+// Chapter documents against their last saved form: which blocks to store, in which order, and how opened
+// blocks become a document again.
+
+import {
+  BLOCK_TYPES, activeManifest, countWords, restampBlockIds, revisionKey,
+  type ChapterPack, type ManuscriptDoc, type NodeJSON,
+} from '@library/model'
+
+export interface ChangedBlock {
+  blockId: string
+  node: NodeJSON
+  wordCount: number
+}
+
+export interface ChapterDiff {
+  /** The block ids of the new document, in document order. */
+  order: string[]
+  /** The blocks to store: new ones and those whose JSON differs from the saved block of the same id. */
+  changed: ChangedBlock[]
+}
+
+type DocName = 'prevDoc' | 'nextDoc'
+
+function indexBlocks(doc: NodeJSON | null, name: DocName): Map<string, NodeJSON> {
+  const blocks = new Map<string, NodeJSON>()
+  for (const node of doc?.content ?? []) {
+    if (!BLOCK_TYPES.includes(node.type)) {
+      throw new Error(`chapter-diff: ${name} has a non-block top-level node of type "${node.type}"`)
+    }
+    const id = node.attrs?.block_id
+    if (typeof id !== 'string' || id === '') {
+      throw new Error(`chapter-diff: ${name} has a "${node.type}" block missing block_id`)
+    }
+    if (blocks.has(id)) throw new Error(`chapter-diff: ${name} has a duplicate block_id "${id}"`)
+    blocks.set(id, node)
+  }
+  return blocks
+}
+
+/**
+ * Blocks only in `prevDoc` are not listed: leaving them out of `order` is what removes them. A null
+ * `prevDoc` (a chapter that has to be written afresh) makes every block new.
+ */
+export function diffChapter(prevDoc: NodeJSON | null, nextDoc: NodeJSON): ChapterDiff {
+  const previous = indexBlocks(prevDoc, 'prevDoc')
+  const next = indexBlocks(nextDoc, 'nextDoc')
+  const changed: ChangedBlock[] = []
+  for (const [blockId, node] of next) {
+    const before = previous.get(blockId)
+    if (before && JSON.stringify(before) === JSON.stringify(node)) continue
+    changed.push({ blockId, node, wordCount: countWords({ type: 'doc', content: [node] }) })
+  }
+  return { order: [...next.keys()], changed }
+}
+
+export interface JoinedChapter {
+  doc: ManuscriptDoc
+  /** True when the stored chapter was one whole document: it has no base to diff against. */
+  needsRestamp: boolean
+}
+
+/** One opened block that is itself a whole document (a Word import) is that document; anything else is a list of blocks. */
+export function joinChapterBlocks(blocks: readonly NodeJSON[]): JoinedChapter {
+  if (blocks.length === 1 && blocks[0]!.type === 'doc') {
+    return { doc: restampBlockIds(blocks[0] as ManuscriptDoc), needsRestamp: true }
+  }
+  return { doc: { type: 'doc', content: [...blocks] } as ManuscriptDoc, needsRestamp: false }
+}
+
+export interface AssembleOptions {
+  onMissingRevision?: 'throw' | 'skip'
+  emptyDoc?: () => ManuscriptDoc
+}
+
+/** The active text of a chapter pack as one document, every revision opened with `open`. */
+export async function assemblePackDoc(
+  pack: ChapterPack, open: (content: unknown) => Promise<NodeJSON>, options: AssembleOptions = {},
+): Promise<ManuscriptDoc> {
+  const entries = activeManifest(pack)?.entries ?? []
+  const revisions = new Map(pack.revisions.map((revision) => [revisionKey(revision), revision]))
+  const opened = await Promise.all(entries.map(async (entry) => {
+    const revision = revisions.get(revisionKey(entry))
+    if (revision) return open(revision.content)
+    if (options.onMissingRevision === 'throw') throw new Error('assemblePackDoc: manifest entry has no matching revision')
+    return null
+  }))
+  const blocks = opened.filter((node): node is NodeJSON => node !== null)
+  if (blocks.length === 0 && options.emptyDoc) return options.emptyDoc()
+  return joinChapterBlocks(blocks).doc
+}

@@ -1,0 +1,237 @@
+// The writing page's view of the draft cache for one account story: the story and the chapter packs it has
+// seen (so the story opens without the network), the saves the server has not accepted yet, and their replay.
+
+import { ref } from 'vue'
+import { mergeChapterConflict, mergeStoryPacks, packHead, packWordCount, type ChapterPack, type StoryPack } from '@library/model'
+import {
+  DRAFT_CACHE_VERSION, coalescePending, getDraftCache,
+  type ChapterHead, type DraftCache, type PendingSave, type StoryDraft,
+} from '@library/drafts/draft-cache'
+import type { StoryRecord } from '@shell/api'
+
+export type ReplayOutcome = 'drained' | 'still-offline' | 'conflict' | 'conflicts-preserved' | 'cuts-merged'
+
+type Head = { manifestId: string, counter: number }
+type SaveAnswer<T> = ({ ok: true } & Partial<T>) | { ok: false, conflict?: unknown }
+
+export interface ReplayCalls {
+  save(segmentId: string, payload: { pack: ChapterPack, base: Head, word_count: number }): Promise<SaveAnswer<Head>>
+  saveStoryPack(payload: { pack: StoryPack, base: { counter: number } }): Promise<SaveAnswer<{ counter: number }>>
+  fetchChapter(segmentId: string): Promise<ChapterHead>
+  fetchStoryPack(): Promise<{ pack: StoryPack | null, counter: number }>
+}
+
+function warn(error: unknown): void {
+  console.warn('draft cache unavailable:', error)
+}
+
+/** A thrown send: the network is gone (or the server failed); everything replayed so far is recorded. */
+class StillOffline extends Error {}
+
+export function useStoryDrafts(
+  uid: string, storyId: string, cacheSource: () => Promise<DraftCache | null> = getDraftCache, now: () => number = Date.now,
+) {
+  const offline = ref(false)
+  const hasPending = ref(false)
+  let reading: Promise<{ cache: DraftCache, record: StoryDraft | null } | null> | undefined
+
+  /** The cache and the record, read once per page; later calls share the copy in memory. */
+  function open() {
+    reading ??= (async () => {
+      if (!uid) return null
+      const cache = await cacheSource()
+      if (!cache) return null
+      return { cache, record: await cache.readStory(uid, storyId) }
+    })()
+    return reading
+  }
+
+  async function write(held: { cache: DraftCache, record: StoryDraft | null }): Promise<void> {
+    const record = held.record!
+    record.cached_at = now()
+    hasPending.value = record.pending.length > 0 || record.pending_story_pack !== null
+    await held.cache.writeStory(uid, storyId, record)
+  }
+
+  /** Runs `task` with the record; any failure is logged and answers the neutral value. */
+  async function withRecord<T>(neutral: T, task: (held: { cache: DraftCache, record: StoryDraft }) => Promise<T>): Promise<T> {
+    try {
+      const held = await open()
+      if (!held?.record) return neutral
+      return await task(held as { cache: DraftCache, record: StoryDraft })
+    } catch (error) {
+      warn(error)
+      return neutral
+    }
+  }
+
+  async function cacheStory(story: StoryRecord): Promise<void> {
+    try {
+      const held = await open()
+      if (!held) return
+      held.record = {
+        version: DRAFT_CACHE_VERSION,
+        cached_at: now(),
+        story,
+        contents: held.record?.contents ?? {},
+        pending: held.record?.pending ?? [],
+        pending_story_pack: held.record?.pending_story_pack ?? null,
+      }
+      await write(held)
+    } catch (error) {
+      warn(error)
+    }
+  }
+
+  const cacheSegment = (segmentId: string, entry: ChapterHead) => withRecord(undefined, async (held) => {
+    held.record.contents[segmentId] = entry
+    await write(held)
+  })
+
+  const loadFallback = () => withRecord<StoryRecord | null>(null, async ({ record }) => {
+    offline.value = true
+    return record.story
+  })
+
+  const segmentFallback = (segmentId: string) => withRecord<ChapterHead | null>(null, async ({ record }) => {
+    const pending = record.pending.find((entry) => entry.segment_id === segmentId)
+    const cached = record.contents[segmentId] ?? null
+    if (pending || cached) offline.value = true
+    if (pending) return { pack: pending.pack, ...packHead(pending.pack) }
+    return cached
+  })
+
+  /** True when a save of the chapter waits in the queue (known once the record has been read). */
+  async function hasPendingSave(segmentId: string): Promise<boolean> {
+    return withRecord(false, async ({ record }) => record.pending.some((entry) => entry.segment_id === segmentId))
+  }
+
+  const queueSave = (segmentId: string, { pack, base, word_count }: { pack: ChapterPack, base: Head, word_count: number }) =>
+    withRecord(false, async (held) => {
+      const earlier = held.record.pending.find((entry) => entry.segment_id === segmentId)
+      const entry: PendingSave = { segment_id: segmentId, pack, base: earlier?.base ?? base, word_count, queued_at: now() }
+      held.record.pending = coalescePending(held.record.pending, entry)
+      held.record.contents[segmentId] = { pack, ...packHead(pack) }
+      offline.value = true
+      await write(held)
+      return true
+    })
+
+  const queueStoryPackSave = ({ pack, base }: { pack: StoryPack, base: { counter: number } }) =>
+    withRecord(false, async (held) => {
+      held.record.pending_story_pack = { pack, base, queued_at: now() }
+      offline.value = true
+      await write(held)
+      return true
+    })
+
+  const prefetchMissing = (segmentIds: readonly string[], fetch: (segmentId: string) => Promise<ChapterHead>) =>
+    withRecord(undefined, async (held) => {
+      for (const segmentId of segmentIds) {
+        const { record } = held
+        if (record.contents[segmentId] || record.pending.some((entry) => entry.segment_id === segmentId)) continue
+        record.contents[segmentId] = await fetch(segmentId)
+        await write(held)
+      }
+    })
+
+  /** One pass over the queue. Entries are removed by identity: a newer save queued meanwhile stays queued. */
+  async function replayOnce(calls: ReplayCalls): Promise<ReplayOutcome> {
+    return withRecord<ReplayOutcome>('drained', async (held) => {
+      const { record } = held
+      if (record.pending.length === 0 && !record.pending_story_pack) {
+        offline.value = false
+        return 'drained'
+      }
+      const send = async <T>(step: () => Promise<T>): Promise<T> => {
+        try {
+          return await step()
+        } catch {
+          throw new StillOffline()
+        }
+      }
+      const settle = (entry: PendingSave, head: Head, pack: ChapterPack) => {
+        record.pending = record.pending.filter((other) => other !== entry)
+        const newer = record.pending.find((other) => other.segment_id === entry.segment_id)
+        // A save queued while this one was on its way was built on it: it now goes against the head the server gave.
+        if (newer) newer.base = head
+        else record.contents[entry.segment_id] = { pack, ...head }
+      }
+      let preserved = false
+      let cutsMerged = false
+      try {
+        for (const entry of [...record.pending]) {
+          const answer = await send(() => calls.save(entry.segment_id, { pack: entry.pack, base: entry.base, word_count: entry.word_count }))
+          if (answer.ok) {
+            settle(entry, { manifestId: answer.manifestId ?? entry.base.manifestId, counter: answer.counter ?? entry.base.counter }, entry.pack)
+            continue
+          }
+          const server = await send(() => calls.fetchChapter(entry.segment_id))
+          const merged = mergeChapterConflict(server.pack, entry.pack, now())
+          const serverHead = { manifestId: server.manifestId, counter: server.counter }
+          const again = await send(() => calls.save(entry.segment_id, { pack: merged, base: serverHead, word_count: packWordCount(merged) }))
+          if (!again.ok) {
+            await write(held)
+            return 'conflict'
+          }
+          settle(entry, { manifestId: again.manifestId ?? serverHead.manifestId, counter: again.counter ?? serverHead.counter }, merged)
+          preserved = true
+        }
+        const queued = record.pending_story_pack
+        if (queued) {
+          const answer = await send(() => calls.saveStoryPack({ pack: queued.pack, base: queued.base }))
+          let accepted: number
+          if (answer.ok) {
+            accepted = answer.counter ?? queued.pack.counter
+          } else {
+            const server = await send(() => calls.fetchStoryPack())
+            const merged = { ...mergeStoryPacks(server.pack, queued.pack), counter: server.counter + 1 }
+            const again = await send(() => calls.saveStoryPack({ pack: merged, base: { counter: server.counter } }))
+            if (!again.ok) {
+              await write(held)
+              return 'conflict'
+            }
+            accepted = again.counter ?? merged.counter
+            cutsMerged = true
+          }
+          const newer = record.pending_story_pack
+          if (newer === queued) record.pending_story_pack = null
+          else if (newer) record.pending_story_pack = { ...newer, pack: { ...newer.pack, counter: accepted + 1 }, base: { counter: accepted } }
+        }
+      } catch (error) {
+        if (!(error instanceof StillOffline)) throw error
+        await write(held)
+        return 'still-offline'
+      }
+      offline.value = false
+      await write(held)
+      if (preserved) return 'conflicts-preserved'
+      return cutsMerged ? 'cuts-merged' : 'drained'
+    })
+  }
+
+  let tail: Promise<unknown> = Promise.resolve()
+  let waiting: Promise<ReplayOutcome> | null = null
+
+  /**
+   * Replays the queue. One replay works on it at a time: a trigger during a replay runs one more pass after
+   * it (triggers before that pass starts share it), so a save queued meanwhile is sent too and none twice.
+   */
+  function replayPending(calls: ReplayCalls): Promise<ReplayOutcome> {
+    if (waiting) return waiting
+    const pass = tail.then(() => {
+      waiting = null
+      return replayOnce(calls)
+    })
+    waiting = pass
+    tail = pass
+    return pass
+  }
+
+  return {
+    offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, hasPendingSave, queueSave,
+    queueStoryPackSave, prefetchMissing, replayPending,
+  }
+}
+
+export type StoryDrafts = ReturnType<typeof useStoryDrafts>
