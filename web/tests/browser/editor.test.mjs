@@ -281,6 +281,35 @@ describe('toolbar', () => {
   })
 })
 
+describe('sheet', () => {
+  test('page size, paragraph style and zoom reach the sheet as CSS variables and properties', async () => {
+    await openEditors(
+      { content: threeParagraphs(), pageSize: 'a5', zoom: 1.5,
+        paragraphStyle: { indent: 'small', line_spacing: 'double', paragraph_spacing: 'full', align: 'justify' } },
+      { content: threeParagraphs(), pageSize: 'b5' },
+    )
+    const sheet = (index) => page.locator(`.editor-${index} .manuscript`)
+    const variables = (index) => sheet(index).evaluate((el) => Object.fromEntries(
+      ['--iw-page-width', '--iw-page-aspect', '--iw-para-indent', '--iw-para-line', '--iw-para-space', '--iw-para-align', 'zoom']
+        .map((name) => [name, el.style.getPropertyValue(name)])))
+    assert.deepEqual(await variables(0), {
+      '--iw-page-width': '148mm', '--iw-page-aspect': '148 / 210', '--iw-para-indent': '1.8em', '--iw-para-line': '2.4',
+      '--iw-para-space': '1em', '--iw-para-align': 'justify', zoom: '1.5',
+    })
+    assert.deepEqual(await variables(1), {
+      '--iw-page-width': '8.5in', '--iw-page-aspect': '8.5 / 11', '--iw-para-indent': '3em', '--iw-para-line': '1.5',
+      '--iw-para-space': '0.5em', '--iw-para-align': 'left', zoom: '1',
+    })
+    assert.equal(await sheet(0).evaluate((el) => el.classList.contains('zoomed')), true)
+    assert.equal(await sheet(1).evaluate((el) => el.classList.contains('zoomed')), false)
+    const paragraph = await page.locator('.editor-0 .ProseMirror p').first().evaluate((el) => {
+      const style = getComputedStyle(el)
+      return { textAlign: style.textAlign, marginTop: style.marginTop }
+    })
+    assert.deepEqual(paragraph, { textAlign: 'justify', marginTop: '0px' })
+  })
+})
+
 describe('keys and members', () => {
   test('keys report to the page and set headings', async () => {
     await openEditors({ content: threeParagraphs() })
