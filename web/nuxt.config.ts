@@ -48,6 +48,8 @@ export default defineNuxtConfig({
   // Every path is rendered on the client; the host page is the only prerendered file.
   routeRules: { '/**': { ssr: false } },
   build: { transpile: ['vuetify'] },
+  // Failed page modules are reloaded by the shell's own step, which keeps the route after the "#".
+  experimental: { emitRouteChunkError: 'manual' },
   // The subsystem folders sit beside app/, so the type check is told about them.
   typescript: {
     tsConfig: { include: ['shell', 'library', 'workspace', 'lexicon'].map((dir) => here(`./${dir}/**/*`)) },
