@@ -47,7 +47,7 @@ bool Lexicon::is_listed_and_accepted(const std::string& normalized) const {
 }
 
 bool Lexicon::is_known_part(const std::string& normalized) const {
-  return custom_words_.count(normalized) != 0 || is_listed_and_accepted(normalized);
+  return (!custom_words_.empty() && custom_words_.count(normalized) != 0) || is_listed_and_accepted(normalized);
 }
 
 bool Lexicon::passes_hyphen_rule(const std::string& normalized) const {
@@ -64,6 +64,16 @@ bool Lexicon::passes_hyphen_rule(const std::string& normalized) const {
 
 bool Lexicon::is_known(std::string_view word) const {
   const std::string normalized = normalize_word(word);
+  if (normalized.empty()) return true;
+  CachedAnswer& slot = answer_cache_[std::hash<std::string>{}(normalized) % kAnswerCacheSlots];
+  if (slot.word != normalized) {
+    slot.known = is_known_normalized(normalized);
+    slot.word = normalized;
+  }
+  return slot.known;
+}
+
+bool Lexicon::is_known_normalized(const std::string& normalized) const {
   if (character_count(normalized) < 2) return true;
   if (is_known_part(normalized)) return true;
   constexpr std::string_view kPossessive = "'s";
@@ -106,6 +116,7 @@ void Lexicon::set_custom_words(std::span<const std::string> words, std::span<con
     replacement.insert_or_assign(std::move(key), i < categories.size() ? categories[i] : uint8_t{0});
   }
   custom_words_ = std::move(replacement);
+  for (CachedAnswer& slot : answer_cache_) slot.word.clear();
 }
 
 }  // namespace lexicon

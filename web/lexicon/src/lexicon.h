@@ -49,6 +49,7 @@ class Lexicon {
  private:
   Lexicon(std::vector<uint8_t> bytes, WordList list) : bytes_(std::move(bytes)), list_(list) {}
 
+  bool is_known_normalized(const std::string& normalized) const;
   bool is_listed_and_accepted(const std::string& normalized) const;
   bool is_known_part(const std::string& normalized) const;
   bool passes_hyphen_rule(const std::string& normalized) const;
@@ -56,6 +57,15 @@ class Lexicon {
   std::vector<uint8_t> bytes_;
   WordList list_;  // views bytes_
   std::unordered_map<std::string, uint8_t> custom_words_;
+
+  // Recent answers of the known-word test, direct-mapped by the normalised word's hash: prose repeats its
+  // words, and a hit saves the word-list walk. Emptied whenever the custom words change.
+  struct CachedAnswer {
+    std::string word;  // empty: unused slot
+    bool known = false;
+  };
+  static constexpr size_t kAnswerCacheSlots = 4096;
+  mutable std::vector<CachedAnswer> answer_cache_ = std::vector<CachedAnswer>(kAnswerCacheSlots);
 };
 
 // Fields of a word-list value: rank * 1024 + category * 4 + tier.

@@ -54,6 +54,7 @@ test('known words, classification and custom words', () => {
   assert.equal(lexicon.classify('the'), undefined)
   assert.equal(lexicon.classify('nonadsorbent'), 1)
 
+  assert.deepEqual([...lexicon.checkText('Zorblat ran')], [0, 7])
   lexicon.setCustomWords(['Zorblat', 'Ta\u2019vek'], new Uint8Array([16]))
   assert.equal(lexicon.customWordCount(), 2)
   assert.equal(lexicon.isKnown('ZORBLAT\u2019s'), true)
@@ -70,6 +71,7 @@ test('known words, classification and custom words', () => {
   assert.equal(lexicon.classify('KAL'), 7)
   lexicon.setCustomWords([])
   assert.equal(lexicon.customWordCount(), 0)
+  assert.deepEqual([...lexicon.checkText('Zorblat ran')], [0, 7])
   lexicon.free()
 })
 

@@ -62,6 +62,7 @@ TEST_F(LexiconTest, ClassifiesByCustomWordFirstThenTheList) {
 }
 
 TEST_F(LexiconTest, CustomWordsAreKnownWithTheirCategories) {
+  EXPECT_FALSE(lexicon->is_known("zorblat")) << "remembered as unknown until the custom words change";
   const std::vector<std::string> zorblat = {"Zorblat"};
   const std::vector<uint8_t> sixteen = {16};
   lexicon->set_custom_words(zorblat, sixteen);
@@ -74,6 +75,10 @@ TEST_F(LexiconTest, CustomWordsAreKnownWithTheirCategories) {
   lexicon->set_custom_words(zorblat, {});
   EXPECT_TRUE(lexicon->is_known("zorblat"));
   EXPECT_EQ(lexicon->classify("Zorblat"), std::nullopt);
+
+  lexicon->set_custom_words({}, {});
+  EXPECT_FALSE(lexicon->is_known("zorblat"));
+  EXPECT_FALSE(lexicon->is_known("ZORBLAT's"));
 
   const std::vector<std::string> ta_vek = {"Ta\xe2\x80\x99vek"};
   lexicon->set_custom_words(ta_vek, {});
