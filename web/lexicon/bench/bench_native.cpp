@@ -16,7 +16,7 @@
 
 namespace {
 
-// The fastest of several passes is the one least disturbed by other work on the machine.
+// Passes over the text per checker; the fastest counts.
 constexpr int kThroughputRounds = 5;
 
 std::map<std::string, std::string> parse_options(int argc, char** argv) {
@@ -67,32 +67,39 @@ int main(int argc, char** argv) try {
       words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")), known_to_all, known_to_any);
   bench::write_typos(options.at("--typos-out"), typos);
 
-  std::cout << "{\"words\": " << words.size() << ", \"typos\": " << typos.size() << ", \"checkers\": {";
-  const char* separator = "";
+  std::vector<bench::CheckPass> passes;
+  std::vector<const bench::Checker*> suggesters;
   for (const auto& checker : checkers) {
-    std::cerr << "measuring " << checker->name() << "...\n";
-    const bench::Throughput check = bench::measure_throughput(words.size(), kThroughputRounds, [&] {
+    passes.push_back([&words, &checker] {
       size_t known = 0;
       for (const std::string& word : words) known += checker->is_known(word) ? 1 : 0;
       return known;
     });
-    const bench::SuggestStats suggest = bench::measure_suggestions(*checker, typos);
-    std::cout << separator << "\n  \"" << checker->name() << "\": {\"check_words_per_second\": "
-              << json_number(check.words_per_second) << ", \"known_words\": " << check.known
-              << ", \"suggest_mean_ms\": " << json_number(suggest.mean_ms)
-              << ", \"suggest_p95_ms\": " << json_number(suggest.p95_ms)
-              << ", \"suggest_max_ms\": " << json_number(suggest.max_ms)
-              << ", \"top5_share\": " << json_number(suggest.top5_share);
-    if (checker.get() == lexicon) {
-      const bench::Throughput text_check = bench::measure_throughput(words.size(), kThroughputRounds, [&] {
-        size_t unknown = 0;
-        for (const std::string& line : lines) unknown += lexicon->check_text(line);
-        return words.size() - unknown;
-      });
-      std::cout << ", \"check_text_words_per_second\": " << json_number(text_check.words_per_second);
+    suggesters.push_back(checker.get());
+  }
+  // The engine's text check, as the editor uses it, counts the words of the same lines.
+  passes.push_back([&] {
+    size_t unknown = 0;
+    for (const std::string& line : lines) unknown += lexicon->check_text(line);
+    return words.size() - unknown;
+  });
+  std::cerr << "measuring checks...\n";
+  const std::vector<bench::Throughput> checks = bench::measure_throughputs(words.size(), kThroughputRounds, passes);
+  std::cerr << "measuring suggestions (Hunspell and Nuspell take a few minutes)...\n";
+  const std::vector<bench::SuggestStats> suggestions = bench::measure_suggestions(suggesters, typos);
+
+  std::cout << "{\"words\": " << words.size() << ", \"typos\": " << typos.size() << ", \"checkers\": {";
+  for (size_t i = 0; i < checkers.size(); ++i) {
+    std::cout << (i == 0 ? "" : ",") << "\n  \"" << checkers[i]->name() << "\": {\"check_words_per_second\": "
+              << json_number(checks[i].words_per_second) << ", \"known_words\": " << checks[i].known
+              << ", \"suggest_mean_ms\": " << json_number(suggestions[i].mean_ms)
+              << ", \"suggest_p95_ms\": " << json_number(suggestions[i].p95_ms)
+              << ", \"suggest_max_ms\": " << json_number(suggestions[i].max_ms)
+              << ", \"top5_share\": " << json_number(suggestions[i].top5_share);
+    if (checkers[i].get() == lexicon) {
+      std::cout << ", \"check_text_words_per_second\": " << json_number(checks.back().words_per_second);
     }
     std::cout << "}";
-    separator = ",";
   }
   std::cout << "\n}}\n";
   return 0;

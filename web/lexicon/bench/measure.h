@@ -1,4 +1,6 @@
 // Timing of the two measured operations: checking a sequence of words, and suggesting for typos.
+// The checkers take turns (pass by pass, typo by typo), so a busy spell on a shared machine slows
+// them all alike instead of whichever happened to be measured at the time.
 #pragma once
 
 #include <functional>
@@ -22,9 +24,12 @@ struct SuggestStats {
   double top5_share = 0;  // typos whose intended word is among the first five suggestions
 };
 
-// Best of `rounds` passes; `check_all` checks the whole sequence once and returns how many it accepts.
-Throughput measure_throughput(size_t word_count, int rounds, const std::function<size_t()>& check_all);
+// One pass checks the whole sequence once and returns how many words it accepts. Each pass runs `rounds`
+// times, in turns; the fastest round counts, being the one least disturbed by other work.
+using CheckPass = std::function<size_t()>;
+std::vector<Throughput> measure_throughputs(size_t word_count, int rounds, const std::vector<CheckPass>& passes);
 
-SuggestStats measure_suggestions(const Checker& checker, const std::vector<Typo>& typos);
+std::vector<SuggestStats> measure_suggestions(const std::vector<const Checker*>& checkers,
+                                              const std::vector<Typo>& typos);
 
 }  // namespace bench

@@ -20,7 +20,7 @@ node "$here/../wordlist/generate.mjs" "$out/words.tsv"
 "$out/lexicon/lexicon_build" "$out/words.tsv" "$out/lexicon.fst"
 node "$here/corpus.mjs" "$out/corpus.txt"
 
-echo "native run ($typos typos; Hunspell and Nuspell take a minute or two each)..." >&2
+echo "native run ($typos typos)..." >&2
 "$out/lexicon_bench" --corpus "$out/corpus.txt" --aff /usr/share/hunspell/en_US.aff --dic /usr/share/hunspell/en_US.dic \
   --lexicon "$out/lexicon.fst" --typos-out "$out/typos.tsv" --typos "$typos" >"$out/native.json"
 
