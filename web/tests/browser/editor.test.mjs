@@ -268,6 +268,28 @@ describe('toolbar', () => {
     assert.ok(below.y >= firstLine.bottom, 'drawn below the selection')
   })
 
+  test('the drag handle moves the floating toolbar until it is next hidden', async () => {
+    await openEditors({ content: threeParagraphs() })
+    await page.evaluate(() => localStorage.setItem('iw-toolbar-mode', 'float'))
+    await mount({ content: threeParagraphs() })
+    await select(0, [1, 0], [1, 6])
+    await page.clock.runFor(350)
+    const toolbar = page.locator('.selection-toolbar')
+    const position = () => toolbar.evaluate((el) => [parseFloat(el.style.left), parseFloat(el.style.top)])
+    const [left, top] = await position()
+    const handle = await page.getByRole('button', { name: 'Move toolbar' }).boundingBox()
+    await page.mouse.move(handle.x + 5, handle.y + 5)
+    await page.mouse.down()
+    await page.mouse.move(handle.x + 45, handle.y + 25, { steps: 4 })
+    await page.mouse.up()
+    assert.deepEqual(await position(), [left + 40, top + 20])
+    assert.equal(await call('getSelectionText'), 'Second', 'dragging keeps the selection')
+    await select(0, [1, 2])
+    await select(0, [1, 0], [1, 6])
+    await page.clock.runFor(350)
+    assert.deepEqual(await position(), [left, top])
+  })
+
   test('in a wrap 300 px wide the floating toolbar is centred at 150 px', async () => {
     await openEditors({ content: threeParagraphs() })
     await page.evaluate(() => localStorage.setItem('iw-toolbar-mode', 'float'))
@@ -371,6 +393,17 @@ describe('keys and members', () => {
     assert.deepEqual(textsOf(split.after), ['paragraph', 'Third paragraph'])
     for (const id of blockIdsOf(split.after)) assert.match(id, UUID)
     assert.deepEqual(await content(), threeParagraphs())
+  })
+
+  test('a click on the sheet outside the text focuses the editor', async () => {
+    await openEditors({ content: threeParagraphs() })
+    await call('blurEditor')
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('ProseMirror')), false)
+    const focusesBefore = (await events('editorFocus')).length
+    const sheet = await page.locator('.editor-0 .manuscript').boundingBox()
+    await page.mouse.click(sheet.x + 10, sheet.y + 10)
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('ProseMirror')), true)
+    assert.equal((await events('editorFocus')).length, focusesBefore + 1)
   })
 
   test('read-only: no toolbar, no placeholder, keys not handled, text still selectable', async () => {
