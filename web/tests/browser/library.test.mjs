@@ -1,0 +1,133 @@
+// The story library of a guest in a browser (guest flag on, stories in browser storage), served under the
+// desktop host's content policy: a new story, imports of a Word document, a story file and a story export,
+// the status groups, and deleting.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
+import initSqlJs from 'sql.js'
+import { cspViolations, currentRoute, launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
+
+const GUEST = { 'iw-local-stories': '1' }
+const STORY_ROUTE = /^\/stories\/([0-9a-f-]{36})$/
+
+let server
+let SQL
+before(async () => {
+  server = await startStaticServer({ csp: true })
+  SQL = await initSqlJs()
+})
+after(() => server?.close())
+
+async function wordFile(headings) {
+  const children = headings.flatMap((title, index) => [
+    new Paragraph({ text: title, heading: HeadingLevel.HEADING_1 }),
+    new Paragraph(`Words of part ${index + 1} go here.`),
+  ])
+  return Buffer.from(await Packer.toBuffer(new Document({ sections: [{ children }] })))
+}
+
+/** The chapters (title, position) of a guest story, read from its database in the page's storage. */
+async function storedChapters(page, id) {
+  const base64 = await page.evaluate((key) => localStorage.getItem(key), `iw-wolds:${id}`)
+  assert.ok(base64, `no database stored for ${id}`)
+  const database = new SQL.Database(Buffer.from(base64, 'base64'))
+  try {
+    const [result] = database.exec('SELECT title FROM chapters WHERE deleted_at IS NULL ORDER BY position')
+    return result ? result.values.map(([title]) => title) : []
+  } finally {
+    database.close()
+  }
+}
+
+async function openedStoryId(page) {
+  await page.waitForFunction((pattern) => new RegExp(pattern).test(window.location.hash.slice(1)), STORY_ROUTE.source, { timeout: 15000 })
+  return STORY_ROUTE.exec(await currentRoute(page))[1]
+}
+
+async function showLibrary(page) {
+  await page.evaluate(() => { window.location.hash = '#/stories' })
+  await waitForRoute(page, '/stories')
+  await page.getByText('My Stories').waitFor()
+}
+
+/** The titles under each group heading of the library list, in order. */
+async function listedGroups(page) {
+  return page.evaluate(() => {
+    const groups = []
+    for (const element of document.querySelectorAll('.story-library__list .v-list-subheader, .story-library__list .story-library__story')) {
+      if (element.classList.contains('v-list-subheader')) groups.push([element.textContent.trim()])
+      else groups.at(-1).push(element.querySelector('.v-list-item-title').textContent.trim())
+    }
+    return groups
+  })
+}
+
+async function chooseFile(page, name, buffer, mimeType = 'application/octet-stream') {
+  await page.locator('.story-library input[type=file]').setInputFiles({ name, mimeType, buffer })
+}
+
+describe('story library of a guest', () => {
+  it('creates, imports, groups and deletes stories', async () => {
+    const browser = await launchBrowser()
+    try {
+      const { page, consoleLines } = await openApp(browser.context, server.origin, { path: '/stories', storage: GUEST })
+      await waitForMount(page)
+      await page.getByText("You haven't written anything yet. Start your first story!").waitFor()
+      await page.getByText('Guest mode — your stories are stored only on this device.', { exact: false }).waitFor()
+
+      // A double click still makes one story.
+      await page.getByRole('button', { name: 'New Story' }).dblclick()
+      const firstId = await openedStoryId(page)
+      assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('iw-wolds:index'))), [firstId])
+      assert.deepEqual(await storedChapters(page, firstId), ['Chapter 1'])
+
+      // A Word document with three headings becomes a story of three chapters.
+      await showLibrary(page)
+      await chooseFile(page, 'The Long Road.DOCX', await wordFile(['Departure', 'Crossing', 'Arrival']))
+      await page.getByText('Import Word document').waitFor()
+      await page.getByText('3 chapters:').waitFor()
+      assert.equal(await page.getByLabel('Story title').inputValue(), 'The Long Road')
+      await page.getByRole('button', { name: 'Import', exact: true }).last().click()
+      const wordId = await openedStoryId(page)
+      assert.notEqual(wordId, firstId)
+      assert.deepEqual(await storedChapters(page, wordId), ['Departure', 'Crossing', 'Arrival'])
+
+      // A story export (.json) keeps its status; a story file (.wold) is the story database itself.
+      await showLibrary(page)
+      const bundle = { format: 'inkwold-story', version: 3, exported_at: 1, story: { title: 'Done Tale', status: 'finished' }, chapters: [] }
+      await chooseFile(page, 'done.json', Buffer.from(JSON.stringify(bundle)), 'application/json')
+      await openedStoryId(page)
+      await showLibrary(page)
+      const woldBytes = Buffer.from(await page.evaluate((key) => localStorage.getItem(key), `iw-wolds:${wordId}`), 'base64')
+      await chooseFile(page, 'copy.wold', woldBytes)
+      const copyId = await openedStoryId(page)
+      assert.deepEqual(await storedChapters(page, copyId), ['Departure', 'Crossing', 'Arrival'])
+
+      await showLibrary(page)
+      await page.getByText('Done Tale').waitFor()
+      assert.deepEqual(await listedGroups(page), [
+        ['Works in Progress', 'Untitled Story', 'The Long Road', 'The Long Road'],
+        ['Finished Works', 'Done Tale'],
+      ])
+      assert.equal(await page.locator('.story-library__story', { hasText: 'Done Tale' }).locator('.v-chip').textContent().then((text) => text.trim()), 'Finished')
+
+      // Files of other kinds are refused with a hint.
+      await chooseFile(page, 'notes.txt', Buffer.from('plain'))
+      await page.getByText('Unsupported file type: notes.txt').waitFor()
+
+      // Deleting removes the story and forgets it as the last story of the guest workspace.
+      await page.evaluate((id) => localStorage.setItem('iw-last-story:local', id), firstId)
+      await page.getByRole('button', { name: 'Delete Untitled Story' }).click()
+      await page.getByText('Delete “Untitled Story”?').waitFor()
+      await page.getByRole('button', { name: 'Delete', exact: true }).click()
+      await page.locator('.story-library__story', { hasText: 'Untitled Story' }).waitFor({ state: 'detached' })
+      assert.equal(await page.evaluate((id) => localStorage.getItem(`iw-wolds:${id}`), firstId), null)
+      assert.equal(await page.evaluate(() => localStorage.getItem('iw-last-story:local')), null)
+
+      assert.deepEqual(await cspViolations(page), [])
+      assert.deepEqual(consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror'), [])
+    } finally {
+      await browser.close()
+    }
+  })
+})
