@@ -332,6 +332,32 @@ describe('sheet', () => {
   })
 })
 
+describe('props while mounted', () => {
+  test('proofreading statuses and the current block redraw when the page changes them', async () => {
+    await openEditors({ content: threeParagraphs(), proofState: { a: 'passed', b: 'touched' } })
+    await select(0, [2, 3])
+    const classes = () => page.locator('.editor-0 .ProseMirror > p').evaluateAll((els) => els.map((el) =>
+      [...el.classList].filter((name) => name.startsWith('proof-')).sort().join(' ')))
+    assert.deepEqual(await classes(), ['proof-passed', 'proof-touched', 'proof-current proof-draft'])
+    await page.evaluate(() => window.fixture.setProps(0, { proofState: { a: 'passed', b: 'passed', c: 'passed' } }))
+    assert.deepEqual(await classes(), ['proof-passed', 'proof-passed', 'proof-current proof-passed'])
+    await page.evaluate(() => window.fixture.setProps(0, { proofState: undefined, showCurrentBlock: false }))
+    assert.deepEqual(await classes(), ['', '', ''])
+  })
+
+  test('turning editing off hides the toolbar and stops keys and typing', async () => {
+    await openEditors({ content: threeParagraphs() })
+    await select(0, [0, 5])
+    await page.evaluate(() => window.fixture.setProps(0, { editable: false }))
+    await page.waitForSelector('.editor-0 .manuscript.read-only')
+    assert.equal(await page.locator('.editor-0 .ProseMirror').getAttribute('contenteditable'), 'false')
+    assert.equal(await page.locator('.dock-rail').count(), 0)
+    await page.keyboard.type('x')
+    await page.keyboard.press('Control+Shift+Digit1')
+    assert.deepEqual(await content(), threeParagraphs())
+  })
+})
+
 describe('keys and members', () => {
   test('keys report to the page and set headings', async () => {
     await openEditors({ content: threeParagraphs() })

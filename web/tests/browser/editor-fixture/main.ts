@@ -52,6 +52,10 @@ Object.assign(window, {
     mount(propsList: Record<string, unknown>[]) {
       configs.splice(0, configs.length, ...propsList.map((props) => ({ key: nextKey++, props })))
     },
+    /** Changes props of a mounted editor. */
+    setProps(index: number, props: Record<string, unknown>) {
+      Object.assign(configs[index].props, props)
+    },
     /** Removes the editor at an index, unmounting it. */
     unmount(index: number) {
       configs.splice(index, 1)
