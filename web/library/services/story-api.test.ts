@@ -176,6 +176,7 @@ describe('storyApi for an account', () => {
 
   it('sends a null uid to the account road, which refuses it without a request', async () => {
     await expect(storyApi.listStories(null)).rejects.toBeInstanceOf(ApiError)
+    await expect(storyApi.listStories(null)).rejects.toMatchObject({ status: 401 })
     expect(requests).toEqual([])
   })
 })

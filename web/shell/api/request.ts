@@ -99,6 +99,12 @@ async function send(path: string, { method = 'POST', body }: RequestOptions, tok
   })
 }
 
+function signedInUser() {
+  const user = getClientAuth()?.currentUser
+  if (!user) throw new ApiError(NOT_AUTHENTICATED, { status: 401, statusMessage: NOT_AUTHENTICATED })
+  return user
+}
+
 /**
  * A request with the signed-in user's ID token; refused before sending when nobody is signed in. The path
  * must lie below "/api/": anything else (an absolute or protocol-relative URL) could carry the token away.
@@ -107,10 +113,7 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   if (!path.startsWith('/api/')) {
     throw new ApiError(`${INVALID_API_PATH}: ${path}`, { status: 400, statusMessage: INVALID_API_PATH })
   }
-  const user = getClientAuth()?.currentUser
-  if (!user) {
-    throw new ApiError(NOT_AUTHENTICATED, { status: 401, statusMessage: NOT_AUTHENTICATED })
-  }
+  const user = signedInUser()
   // The provider hands back its cached token, refreshing it first when it is near expiry.
   const token = await user.getIdToken()
   return (await send(path, options, token)) as T
@@ -123,6 +126,8 @@ export async function publicRequest<T = unknown>(path: string, options: RequestO
 
 /** `apiRequest` on a path below the given user: "/api/{uid}/{sub}". */
 export async function userRequest<T = unknown>(uid: string, sub: string, options: RequestOptions = {}): Promise<T> {
+  // Signed out, the uid is null: that is "not authenticated", not a bad path.
+  signedInUser()
   return await apiRequest<T>(`/api/${pathPiece(uid)}/${sub}`, options)
 }
 
