@@ -40,7 +40,8 @@ function ready(instance) {
 
 async function instantiate(source) {
   source = (await source) ?? DEFAULT_MODULE_URL
-  if (typeof source === 'string' || source instanceof URL || (typeof Request === 'function' && source instanceof Request)) {
+  const isRequest = typeof Request === 'function' && source instanceof Request
+  if (typeof source === 'string' || source instanceof URL || isRequest) {
     source = await fetch(source)
   }
   if (typeof Response === 'function' && source instanceof Response) {
@@ -164,7 +165,10 @@ export class Lexicon {
 
   isKnown(word) {
     const handle = this.#live()
-    return reportingFaults(() => withText(word, (pointer, length) => wasm.lexicon_is_known(handle, pointer, length)) === 1)
+    const known = reportingFaults(() =>
+      withText(word, (pointer, length) => wasm.lexicon_is_known(handle, pointer, length)),
+    )
+    return known === 1
   }
 
   /** The word's category, 1 to 255, or undefined. */
@@ -196,12 +200,19 @@ export class Lexicon {
       offset += bytes.length
       lengths[i] = bytes.length
     })
-    const categoryBytes = categories === undefined || categories === null ? new Uint8Array(0) : Uint8Array.from(categories)
+    const categoryBytes = categories == null ? new Uint8Array(0) : Uint8Array.from(categories)
     reportingFaults(() =>
       withBytes(joined, (wordsPointer) =>
         withBytes(new Uint8Array(lengths.buffer), (lengthsPointer) =>
           withBytes(categoryBytes, (categoriesPointer, categoryCount) =>
-            wasm.lexicon_set_custom_words(handle, wordsPointer, lengthsPointer, lengths.length, categoriesPointer, categoryCount),
+            wasm.lexicon_set_custom_words(
+              handle,
+              wordsPointer,
+              lengthsPointer,
+              lengths.length,
+              categoriesPointer,
+              categoryCount,
+            ),
           ),
         ),
       ),

@@ -66,17 +66,24 @@ bool better(const SuggestionCandidate& a, const SuggestionCandidate& b) {
   return a.word < b.word;
 }
 
-// Keeps the best `bound` distinct candidates seen, as a max-heap whose top is the worst.
+// Keeps the best `bound` distinct candidates seen, as a max-heap whose top is the worst. A candidate beyond
+// the distance bound is dropped at once: it sorts after every candidate within the bound, so it could never
+// be returned.
 class CandidateCollector {
  public:
-  CandidateCollector(std::string query, size_t bound)
-      : query_(std::move(query)), query_characters_(decode_utf8(query_)), bound_(bound) {}
+  CandidateCollector(std::string query, size_t bound, uint32_t max_distance)
+      : query_(std::move(query)),
+        query_characters_(decode_utf8(query_)),
+        bound_(bound),
+        max_distance_(max_distance) {}
 
   void offer(std::string_view key, uint64_t value) {
     if (key == query_ || !seen_.emplace(key).second) return;
     const std::u32string characters = decode_utf8(key);
+    const uint32_t distance = osa_distance(query_characters_, characters, 1, 1);
+    if (distance > max_distance_) return;
     heap_.push_back({std::string(key), static_cast<uint32_t>(std::min<uint64_t>(value_rank(value), UINT32_MAX)),
-                     value_tier(value), value_category(value), osa_distance(query_characters_, characters, 1, 1),
+                     value_tier(value), value_category(value), distance,
                      osa_distance(query_characters_, characters, 11, 10)});
     std::push_heap(heap_.begin(), heap_.end(), better);
     if (heap_.size() > bound_) {
@@ -94,6 +101,7 @@ class CandidateCollector {
   std::string query_;
   std::u32string query_characters_;
   size_t bound_;
+  uint32_t max_distance_;
   std::unordered_set<std::string> seen_;
   std::vector<SuggestionCandidate> heap_;
 };
@@ -148,7 +156,7 @@ std::vector<std::string> Lexicon::suggest(std::string_view word, uint32_t limit)
   // C = max(16, 4 * limit), saturating where size_t is 32 bits wide.
   const uint64_t wanted = std::max<uint64_t>(16, uint64_t{4} * limit);
   const size_t bound = static_cast<size_t>(std::min<uint64_t>(wanted, std::numeric_limits<size_t>::max()));
-  CandidateCollector collector(query, bound);
+  CandidateCollector collector(query, bound, max_distance);
   const auto offer = [&](std::string_view key, uint64_t value) {
     collector.offer(key, value);
     return true;
@@ -182,7 +190,6 @@ std::vector<std::string> Lexicon::suggest(std::string_view word, uint32_t limit)
   std::vector<std::string> suggestions;
   for (const SuggestionCandidate& candidate : collector.take_sorted()) {
     if (suggestions.size() == limit) break;
-    if (candidate.distance > max_distance) continue;
     suggestions.push_back(apply_case_pattern(candidate.word, pattern));
   }
   return suggestions;

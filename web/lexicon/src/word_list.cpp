@@ -156,7 +156,8 @@ std::optional<WordList::Transition> WordList::transition_at(const Node& node, ui
   const uint8_t* bytes = bytes_.data();
   Transition transition;
   transition.input = bytes[node.inputs_top - index];
-  const uint64_t delta = read_le(bytes + node.deltas_top + 1 - uint64_t{index + 1} * node.delta_width, node.delta_width);
+  const uint64_t delta =
+      read_le(bytes + node.deltas_top + 1 - uint64_t{index + 1} * node.delta_width, node.delta_width);
   transition.output =
       node.output_width == 0
           ? 0
