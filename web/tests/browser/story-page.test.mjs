@@ -38,8 +38,8 @@ describe('story page in the guest workspace', () => {
     await page.keyboard.press('Control+End')
     await page.keyboard.press('Enter')
     await page.keyboard.type('It left salt on the stones.')
-    await page.locator('.save-chip', { hasText: 'Saving…' }).waitFor({ timeout: 2000 })
-    await page.locator('.save-chip', { hasText: 'Saved' }).waitFor({ timeout: 10000 })
+    await page.locator('.save-chip', { hasText: /^\s*Saving…\s*$/ }).waitFor({ timeout: 2000 })
+    await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 10000 })
 
     await page.reload()
     await waitForMount(page)

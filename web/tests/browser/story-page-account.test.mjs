@@ -1,0 +1,190 @@
+// The writing page for a signed-in author, against the Auth emulator and the service stand-in: saves reach the
+// service, an offline save waits in the draft cache and is replayed when the network comes back, and a save that
+// meets another window's newer chapter keeps the author's version as a conflict copy.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { signInEmulatorUser, startAuthEmulator } from '../../standin/auth-emulator.mjs'
+import { startStandin } from '../../standin/server.mjs'
+
+const PROVIDER_HOSTS = ['identitytoolkit.googleapis.com', 'securetoken.googleapis.com']
+const PASSWORD = 'long enough secret'
+
+let server
+let emulator
+let standin
+let config
+
+before(async () => {
+  emulator = await startAuthEmulator()
+  standin = await startStandin({ authEmulatorUrl: emulator.url })
+  server = await startStaticServer()
+  const browser = await launchBrowser()
+  try {
+    const { page } = await openApp(browser.context, server.origin, { path: '/login' })
+    await waitForMount(page)
+    config = await page.evaluate(() => {
+      const values = document.querySelector('#__nuxt').__vue_app__.$nuxt.$config.public
+      return { apiBase: values.apiBase, apiKey: values.firebase.apiKey }
+    })
+  } finally {
+    await browser.close()
+  }
+})
+
+after(async () => {
+  await server?.close()
+  await standin?.close()
+  await emulator?.close()
+})
+
+/**
+ * Routes the provider to the emulator and the API origin to the stand-in; nothing else leaves the machine.
+ * `setOffline` cuts both the browser's network and these routes (which the browser's own switch does not reach).
+ */
+async function routeServices(context) {
+  let offline = false
+  await context.route('**/*', async (route) => {
+    const url = new URL(route.request().url())
+    if (url.hostname === '127.0.0.1') return route.continue()
+    if (offline) return route.abort('internetdisconnected')
+    let target = null
+    if (PROVIDER_HOSTS.includes(url.hostname)) target = `${emulator.url}/${url.hostname}${url.pathname}${url.search}`
+    else if (url.origin === new URL(config.apiBase).origin) target = `${standin.url}${url.pathname}${url.search}`
+    if (!target) return route.abort('blockedbyclient')
+    return route.fulfill({ response: await route.fetch({ url: target }) })
+  })
+  return {
+    async setOffline(value) {
+      offline = value
+      await context.setOffline(value)
+    },
+  }
+}
+
+let accounts = 0
+
+/** A new account with one story of one chapter, made through the service. */
+async function accountWithStory() {
+  accounts += 1
+  const email = `novelist${accounts}@example.com`
+  const signup = await fetch(`${standin.url}/api/signup`, {
+    method: 'POST', body: JSON.stringify({ email, password: PASSWORD, display_name: `Novelist ${accounts}` }),
+  })
+  assert.equal(signup.status, 200)
+  const { uid } = await signup.json()
+  const { idToken, refreshToken } = await signInEmulatorUser(emulator.url, { email, password: PASSWORD })
+  const call = async (path, body) => {
+    const response = await fetch(`${standin.url}/api/${uid}/${path}`, {
+      method: 'POST', headers: { authorization: `Bearer ${idToken}` }, body: JSON.stringify(body),
+    })
+    assert.equal(response.status, 200)
+    return response.json()
+  }
+  const story = await call('stories', { title: 'Harbour' })
+  const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
+  return { uid, email, idToken, refreshToken, storyId: story.id, chapterId: chapter.id }
+}
+
+function session(account) {
+  const now = String(Date.now())
+  return JSON.stringify({
+    uid: account.uid, email: account.email, emailVerified: false, isAnonymous: false,
+    providerData: [{ providerId: 'password', uid: account.email, email: account.email, displayName: null, phoneNumber: null, photoURL: null }],
+    stsTokenManager: { refreshToken: account.refreshToken, accessToken: account.idToken, expirationTime: Date.now() + 3_600_000 },
+    createdAt: now, lastLoginAt: now, apiKey: config.apiKey, appName: '[DEFAULT]',
+  })
+}
+
+async function openStory(context, account) {
+  const opened = await openApp(context, server.origin, {
+    path: `/stories/${account.storyId}`,
+    storage: { 'iw-draft-cache': '1', [`firebase:authUser:${config.apiKey}:[DEFAULT]`]: session(account) },
+  })
+  await waitForMount(opened.page)
+  await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
+  return opened
+}
+
+async function typeAtEnd(page, text) {
+  await page.locator('.ProseMirror').click()
+  await page.keyboard.press('Control+End')
+  await page.keyboard.type(text)
+}
+
+/** Waits for the chip to say exactly `text` (a text match alone would find "Saved" in "saved locally"). */
+const chip = (page, text, timeout = 15000) =>
+  page.locator('.save-chip', { hasText: new RegExp(`^\\s*${text}\\s*$`) }).waitFor({ timeout })
+const serverPack = (account) => standin.state.stories.get(account.storyId).chapters.get(account.chapterId).pack
+
+describe('story page for a signed-in author', () => {
+  it('saves to the service and finds the text again after a reload', async () => {
+    const browser = await launchBrowser()
+    try {
+      await routeServices(browser.context)
+      const account = await accountWithStory()
+      const { page } = await openStory(browser.context, account)
+      await typeAtEnd(page, 'Ropes creaked all night.')
+      await chip(page, 'Saving…', 2000)
+      await chip(page, 'Saved')
+      assert.equal(serverPack(account).manifests.find((manifest) => manifest.is_active).save_counter, 1)
+
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'Ropes creaked all night.' }).waitFor({ timeout: 20000 })
+    } finally {
+      await browser.close()
+    }
+  })
+
+  it('queues a save made offline and replays it when the network comes back', async () => {
+    const browser = await launchBrowser()
+    try {
+      const network = await routeServices(browser.context)
+      const account = await accountWithStory()
+      const { page } = await openStory(browser.context, account)
+      await network.setOffline(true)
+      await typeAtEnd(page, 'Written with no signal.')
+      await chip(page, 'Offline — saved locally')
+      await page.getByText('Offline — showing your local draft.', { exact: false }).waitFor()
+      assert.equal(serverPack(account).manifests[0].save_counter, 0)
+
+      await typeAtEnd(page, ' Still none.')
+      await chip(page, 'Saving…', 2000)
+      await chip(page, 'Offline — saved locally')
+
+      await network.setOffline(false)
+      await chip(page, 'Saved')
+      assert.equal(serverPack(account).manifests.find((manifest) => manifest.is_active).save_counter, 2)
+      assert.equal(serverPack(account).manifests.length, 1, 'no conflict copy for an unchanged server')
+
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'Written with no signal. Still none.' }).waitFor({ timeout: 20000 })
+    } finally {
+      await browser.close()
+    }
+  })
+
+  it('keeps the author\'s version as a conflict copy when another window saved first', async () => {
+    const browser = await launchBrowser()
+    try {
+      await routeServices(browser.context)
+      const account = await accountWithStory()
+      const first = await openStory(browser.context, account)
+      const second = await openStory(browser.context, account)
+      await typeAtEnd(first.page, 'From the first window.')
+      await chip(first.page, 'Saved')
+
+      await typeAtEnd(second.page, 'From the second window.')
+      await chip(second.page, 'Save failed')
+      await second.page.getByText('Your version was kept as a conflict copy', { exact: false }).waitFor({ timeout: 15000 })
+      await second.page.locator('.ProseMirror', { hasText: 'From the first window.' }).waitFor({ timeout: 15000 })
+
+      const manifests = serverPack(account).manifests
+      assert.equal(manifests.filter((manifest) => manifest.is_active).length, 1)
+      const copy = manifests.find((manifest) => manifest.name.startsWith('conflict '))
+      assert.ok(copy && !copy.is_active, JSON.stringify(manifests.map((manifest) => manifest.name)))
+    } finally {
+      await browser.close()
+    }
+  })
+})
