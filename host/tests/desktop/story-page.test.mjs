@@ -1,0 +1,67 @@
+// The writing page in the real host: a guest story's typing is stored in its story file, and a restart with the
+// same application-data folder shows it again.
+import assert from 'node:assert/strict';
+import { rm } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
+import { DesktopApp, appIdentifier, makeDataHome, waitFor } from './harness.mjs';
+
+const slow = { timeout: 45_000, interval: 200 };
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+const pageText = (app) =>
+  app.evaluate(() => ({
+    editor: document.querySelector('.ProseMirror')?.textContent ?? null,
+    chip: document.querySelector('.save-chip')?.textContent.trim() ?? null,
+    notFound: document.body.textContent.includes('Story not found.'),
+  }));
+
+async function openStory(app, storyId) {
+  await app.waitForPage('/index.html');
+  // The welcome splash opens the story list first; the story is opened from there.
+  await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
+    ...slow,
+    what: 'the welcome splash to open the story list',
+  });
+  await app.evaluate((id) => { location.hash = `#/stories/${id}`; }, storyId);
+  return waitFor(() => pageText(app).then((state) => (state.editor !== null || state.notFound) && state), {
+    ...slow,
+    what: 'the story page',
+  });
+}
+
+/** Types into the editor through the driver, as keystrokes. */
+async function typeInEditor(app, text) {
+  const found = await app.client.request('POST', `${app.session}/element`, { using: 'css selector', value: '.ProseMirror' });
+  await app.client.request('POST', `${app.session}/element/${found[ELEMENT]}/value`, { text });
+}
+
+describe('the writing page under the host', () => {
+  let home;
+  let app;
+  before(async () => {
+    home = await makeDataHome();
+  });
+  after(async () => {
+    await app?.close();
+    await rm(home.root, { recursive: true, force: true });
+  });
+
+  // The local story service reaches story files through the shell's scoped file service, which the frame does
+  // not register at start-up yet; until it does the page cannot open a guest story on the desktop.
+  test('typing is saved to the story file and found again after a restart', { todo: 'desktop file service not registered at start-up yet' }, async () => {
+    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), { chapters: [['Fog on the quay.']] });
+    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const opened = await openStory(app, storyId);
+    assert.equal(opened.notFound, false, 'the story opens');
+    await typeInEditor(app, 'Bells rang. ');
+    await waitFor(() => pageText(app).then((state) => state.chip === 'Saved'), { ...slow, what: 'the chip to say "Saved"' });
+    await app.close();
+
+    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const reopened = await openStory(app, storyId);
+    assert.match(reopened.editor, /Bells rang\. ?Fog on the quay\./);
+  });
+});
