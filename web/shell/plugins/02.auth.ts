@@ -1,4 +1,4 @@
-import { onIdTokenChanged } from 'firebase/auth'
+import { onIdTokenChanged, type Auth } from 'firebase/auth'
 import type { FirebaseOptions } from 'firebase/app'
 import { initFirebaseClient, markAuthReady, type FirebaseEmulators } from '@shell/session/firebase'
 import { onTokenEvent } from '@shell/session/auth-watcher'
@@ -16,7 +16,7 @@ export default defineNuxtPlugin({
       markAuthReady()
       return
     }
-    let auth
+    let auth: Auth
     try {
       auth = initFirebaseClient(settings, config.firebaseEmulators as FirebaseEmulators).auth
     } catch (error) {
