@@ -278,7 +278,8 @@ shell::Status write_embedding(const PackedSite& site, const fs::path& out_dir) {
     std::string hashes = "{}";
     if (!file.inline_script_hashes.empty()) {
       const std::string name = "inline_hashes_" + std::to_string(i);
-      hash_lists += "constexpr std::string_view " + name + "[] = {\n" + string_views(file.inline_script_hashes) + "};\n";
+      hash_lists += "constexpr std::string_view " + name + "[] = {\n" + string_views(file.inline_script_hashes) +
+                    "};\n";
       hashes = name;
     }
     entries += "    {" + cpp_literal(file.path) + "sv, " + cpp_literal(file.mime) + "sv, {inkwold_asset_blob + " +

@@ -86,8 +86,8 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
   view_ = GObjectPtr<WebKitWebView>::retain(view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   // The page (window.close()) or an automation session asks for the window to close.
-  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<Window*>(self)->close(); }),
-                   this);
+  auto on_close = +[](WebKitWebView*, gpointer self) { static_cast<Window*>(self)->close(); };
+  g_signal_connect(view, "close", G_CALLBACK(on_close), this);
 
   webkit_web_view_load_uri(view, app_page_uri(config.url).c_str());
   if (config.visible) gtk_widget_show(window);

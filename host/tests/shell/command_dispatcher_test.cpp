@@ -104,7 +104,8 @@ TEST_F(CommandDispatcherTest, CloseSplashscreenIgnoresItsArguments) {
 class UnknownCommand : public CommandDispatcherTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(UnknownCommand, IsNotHandledAndRunsNothing) {
-  const Outcome outcome = call(GetParam(), json{{"path", wold("x.wold")}, {"sql", "SELECT 1"}, {"params", json::array()}});
+  const json args = {{"path", wold("x.wold")}, {"sql", "SELECT 1"}, {"params", json::array()}};
+  const Outcome outcome = call(GetParam(), args);
   EXPECT_FALSE(outcome.handled);
   EXPECT_FALSE(outcome.answer.has_value()) << "the shell, not the dispatcher, rejects it";
   EXPECT_THAT(windows_.log, IsEmpty());

@@ -71,9 +71,10 @@ TEST_P(StyleNonce, ReplacesEveryPlaceholder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, StyleNonce,
-    ::testing::Values(NonceCase{R"(<style nonce="__IW_STYLE_NONCE__">a{}</style>)", R"(<style nonce="Xy+/9">a{}</style>)"},
-                      NonceCase{R"(<style nonce="__IW_STYLE_NONCE__"></style><style nonce="__IW_STYLE_NONCE__"></style>)",
-                                R"(<style nonce="Xy+/9"></style><style nonce="Xy+/9"></style>)"},
+    ::testing::Values(NonceCase{R"(<style nonce="__IW_STYLE_NONCE__">a{}</style>)",
+                                R"(<style nonce="Xy+/9">a{}</style>)"},
+                      NonceCase{R"(<style nonce="__IW_STYLE_NONCE__"></style><style nonce="__IW_STYLE_NONCE__">)",
+                                R"(<style nonce="Xy+/9"></style><style nonce="Xy+/9">)"},
                       NonceCase{"__IW_STYLE_NONCE____IW_STYLE_NONCE__", "Xy+/9Xy+/9"},
                       NonceCase{"<p>no placeholder</p>", "<p>no placeholder</p>"},
                       NonceCase{"__IW_STYLE_NONCE_", "__IW_STYLE_NONCE_"}, NonceCase{"", ""}));
