@@ -19,7 +19,7 @@ const webDriverBinary = '/usr/bin/WebKitWebDriver';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls until check() returns a truthy value, which it returns; throws after the timeout.
-export async function waitFor(check, { timeout = 10_000, interval = 100, what = 'a condition' } = {}) {
+export async function waitFor(check, { timeout = 10_000, interval = 100, what = 'a condition', describe } = {}) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
@@ -29,7 +29,9 @@ export async function waitFor(check, { timeout = 10_000, interval = 100, what = 
     } catch (error) {
       last = error;
     }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what} (last: ${describe ? describe() : last})`);
+    }
     await sleep(interval);
   }
 }
@@ -173,13 +175,15 @@ export class DesktopApp {
     );
   }
 
+  // Waits until the page has loaded, and is the one at pathname when one is given.
   async waitForPage(pathname) {
+    let seen;
     return waitFor(
-      () =>
-        this.evaluate(() => ({ state: document.readyState, path: location.pathname })).then(
-          ({ state, path: p }) => state === 'complete' && (!pathname || p === pathname),
-        ),
-      { what: `the page ${pathname ?? ''} to load` },
+      async () => {
+        seen = await this.evaluate(() => ({ state: document.readyState, href: location.href, path: location.pathname }));
+        return seen.state === 'complete' && (!pathname || seen.path === pathname);
+      },
+      { what: `the page ${pathname ?? ''} to load`, describe: () => JSON.stringify(seen) },
     );
   }
 

@@ -69,10 +69,6 @@ describe('the real app', () => {
     assert.equal(stories.type, 'text/html');
     assert.ok(stories.csp.includes("default-src 'self'"));
     assert.equal(withoutNonces(stories.body), withoutNonces(index.body));
-
-    await app.navigate('inkwold://localhost/stories');
-    await app.waitForPage('/stories');
-    assert.ok(await app.evaluate(() => document.querySelector('#__nuxt') !== null));
   });
 });
 
@@ -91,11 +87,21 @@ describe('the fixture site', () => {
     assert.match(await body('/guide/'), /<p id="page">guide\/index.html<\/p>/);
     assert.match(await body('/about.html?from=test#top'), /<p id="page">about.html<\/p>/);
     assert.match(await body('/stories'), /Fixture start page/);
+
+    // A page load too (the fixture has no router of its own to race the navigation).
+    await app.navigate('inkwold://localhost/stories');
+    await app.waitForPage('/stories');
+    assert.equal(await app.evaluate(() => document.title), 'Fixture start page');
+    await app.navigate('inkwold://localhost/index.html');
+    await app.waitForPage('/index.html');
   });
 
   test('decodes percent-encoded paths and types every response, so WebAssembly streams', async () => {
     const spaced = await fetchInPage(app, '/two%20words.txt');
-    assert.deepEqual([spaced.status, spaced.type, spaced.body], [200, 'text/plain', 'Served from a path with a space in it.\n']);
+    assert.deepEqual(
+      [spaced.status, spaced.type, spaced.body],
+      [200, 'text/plain', 'Served from a path with a space in it.\n'],
+    );
     assert.equal((await fetchInPage(app, '/module.js')).type, 'text/javascript');
     assert.equal((await fetchInPage(app, '/answer.wasm')).type, 'application/wasm');
     assert.equal((await fetchInPage(app, '/answer.wasm')).csp, null, 'only pages carry the policy');

@@ -94,8 +94,7 @@ test('a start-up that cannot build the application ends with status 101 and a pa
   const [code] = await new Promise((resolve) => child.once('exit', (...result) => resolve(result)));
   await rm(home.root, { recursive: true, force: true });
   assert.equal(code, 101, stderr);
-  assert.match(
-    stderr,
-    /thread 'main' panicked at host\/src\/lib\/run\.cpp:\d+:\d+:\nerror while running the Inkwold application: GTK could not be initialised/,
-  );
+  const report = stderr.split('\n');
+  assert.match(report[0], /^thread 'main' panicked at host\/src\/lib\/run\.cpp:\d+:\d+:$/);
+  assert.match(report[1], /^error while running the Inkwold application: GTK could not be initialised/);
 });
