@@ -143,6 +143,10 @@ class LevenshteinAutomaton::Builder {
 
   void set_range(State state, uint8_t low, uint8_t high, State target) {
     std::vector<ByteRange>& ranges = automaton_.states_[state].ranges;
+    if (ranges.empty() || ranges.back().high < low) {  // the common case: ranges added in ascending order
+      ranges.push_back({low, high, target});
+      return;
+    }
     std::vector<ByteRange> updated;
     updated.reserve(ranges.size() + 2);
     for (const ByteRange& range : ranges) {

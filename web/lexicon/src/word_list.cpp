@@ -150,6 +150,10 @@ std::optional<WordList::Node> WordList::read_node(uint64_t address) const {
   return node;
 }
 
+uint8_t WordList::input_at(const Node& node, uint32_t index) const {
+  return node.multi ? bytes_[node.inputs_top - index] : node.single.input;
+}
+
 std::optional<WordList::Transition> WordList::transition_at(const Node& node, uint32_t index) const {
   if (index >= node.count) return std::nullopt;
   if (!node.multi) return node.single;
@@ -223,11 +227,13 @@ void WordList::walk(State start, Step step, Accepts accepts, const Visitor& visi
       stack.pop_back();
       continue;
     }
-    const auto transition = transition_at(frame.node, frame.next_transition++);
-    if (!transition) continue;
+    // The input alone decides whether the caller wants the transition; its delta and output are read after.
+    const uint32_t index = frame.next_transition++;
     const size_t depth = frame.depth;
-    const auto state = step(frame.state, depth, transition->input);
+    const auto state = step(frame.state, depth, input_at(frame.node, index));
     if (!state) continue;
+    const auto transition = transition_at(frame.node, index);
+    if (!transition) continue;
     const auto target = read_node(transition->target);
     if (!target) continue;
     const uint64_t sum = frame.sum + transition->output;

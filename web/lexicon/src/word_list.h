@@ -45,6 +45,7 @@ class WordList {
       : bytes_(bytes), key_count_(key_count), root_(root) {}
 
   std::optional<Node> read_node(uint64_t address) const;
+  uint8_t input_at(const Node& node, uint32_t index) const;  // index below node.count
   std::optional<Transition> transition_at(const Node& node, uint32_t index) const;
   std::optional<Transition> find_transition(const Node& node, uint8_t input) const;
 
