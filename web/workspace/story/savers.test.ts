@@ -34,6 +34,7 @@ function account(overrides: Partial<AccountSaverContext> = {}, { cutOccurred = f
     activeCounter: (p) => ({ manifestId: p.manifests[0]!.id, counter: p.manifests[0]!.save_counter }),
     hasPendingSave: vi.fn(async () => false),
     replay: vi.fn(async () => 'drained' as const),
+    lastReplayFailure: () => networkError(),
     rollbackChapter: vi.fn(async () => {}),
     ...overrides,
   }
@@ -82,9 +83,14 @@ describe('accountChapterSaver', () => {
     expect(ctx.rollbackChapter).toHaveBeenCalledWith('c')
   })
 
-  it('sends a save of a chapter with a queued save through the queue and its replay', async () => {
-    const { ctx, save } = account({ hasPendingSave: vi.fn(async () => true), replay: vi.fn(async () => 'still-offline' as const) })
-    expect(await save()).toEqual({ ok: true, manifestId: 'm', counter: 2, offline: true })
+  it.each([
+    ['a lost connection', networkError(), { offline: true }],
+    ['a refusal', serverError(), { refused: true }],
+  ])('sends a save of a chapter with a queued save through the queue and its replay, stopped by %s', async (_name, failure, flag) => {
+    const { ctx, save } = account({
+      hasPendingSave: vi.fn(async () => true), replay: vi.fn(async () => 'still-offline' as const), lastReplayFailure: () => failure,
+    })
+    expect(await save()).toEqual({ ok: true, manifestId: 'm', counter: 2, ...flag })
     expect(ctx.saveChapterPack).not.toHaveBeenCalled()
     expect(ctx.queueSave).toHaveBeenCalled()
   })

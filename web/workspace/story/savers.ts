@@ -52,6 +52,8 @@ export interface AccountSaverContext {
   hasPendingSave(chapterId: string): Promise<boolean>
   /** Runs the page's replay of the offline queue and waits for its outcome. */
   replay(): Promise<ReplayOutcome>
+  /** What stopped the last replay that answered "still-offline"; null when none did. */
+  lastReplayFailure(): unknown
   /** Puts the chapter in the working store back to the last pack the server accepted. */
   rollbackChapter(chapterId: string): Promise<void>
 }
@@ -116,10 +118,11 @@ async function queueStoryPack(ctx: AccountSaverContext): Promise<boolean> {
   return ctx.queueStoryPackSave({ pack: { ...pack, counter: pack.counter + 1 }, base: { counter: pack.counter } })
 }
 
-/** What a replay of a queue holding this save means for the save. */
-function afterReplay(outcome: ReplayOutcome, head: { manifestId: string, counter: number }): SaverResult {
+/** What a replay of a queue holding this save means for the save: still queued, offline or refused, or sent. */
+function afterReplay(ctx: AccountSaverContext, outcome: ReplayOutcome, head: { manifestId: string, counter: number }): SaverResult {
   if (outcome === 'conflict') return { ok: false }
-  return outcome === 'still-offline' ? { ok: true, ...head, offline: true } : { ok: true, ...head }
+  if (outcome !== 'still-offline') return { ok: true, ...head }
+  return ctx.isNetworkError(ctx.lastReplayFailure()) ? { ok: true, ...head, offline: true } : { ok: true, ...head, refused: true }
 }
 
 export function accountChapterSaver(chapterId: string, ctx: AccountSaverContext): ChapterSaver {
@@ -141,7 +144,7 @@ export function accountChapterSaver(chapterId: string, ctx: AccountSaverContext)
       // The server has not yet seen this chapter's last queued save, so this one joins it in the queue.
       if (await ctx.hasPendingSave(chapterId)) {
         if (!(await queue())) throw new Error('The save could not be queued behind the chapter’s earlier offline save')
-        return afterReplay(await ctx.replay(), head)
+        return afterReplay(ctx, await ctx.replay(), head)
       }
 
       let refused: unknown = null

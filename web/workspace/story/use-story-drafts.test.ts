@@ -136,6 +136,7 @@ describe('useStoryDrafts', () => {
       save: (segmentId, payload) => (segmentId === ids[1] ? Promise.reject(networkError()) : calls.save(segmentId, payload)),
     }
     expect(await drafts.replayPending(failing)).toBe('still-offline')
+    expect(drafts.lastReplayFailure()).toEqual(networkError())
     expect((await stored()).pending.map((entry) => entry.segment_id)).toEqual([ids[1], ids[2]])
     expect((await server(ids[0]!)).counter).toBe(1)
     expect(drafts.offline.value).toBe(true)

@@ -26,13 +26,19 @@ function warn(error: unknown): void {
 }
 
 /** A thrown send: the network is gone (or the server failed); everything replayed so far is recorded. */
-class StillOffline extends Error {}
+class StillOffline extends Error {
+  constructor(readonly failure: unknown) {
+    super('replay stopped')
+  }
+}
 
 export function useStoryDrafts(
   uid: string, storyId: string, cacheSource: () => Promise<DraftCache | null> = getDraftCache, now: () => number = Date.now,
 ) {
   const offline = ref(false)
   const hasPending = ref(false)
+  /** What stopped the last replay that answered "still-offline" (a lost connection or a refusal); null otherwise. */
+  let lastFailure: unknown = null
   let reading: Promise<{ cache: DraftCache, record: StoryDraft | null } | null> | undefined
 
   /** The cache and the record, read once per page; later calls share the copy in memory. */
@@ -137,6 +143,7 @@ export function useStoryDrafts(
 
   /** One pass over the queue. Entries are removed by identity: a newer save queued meanwhile stays queued. */
   async function replayOnce(calls: ReplayCalls): Promise<ReplayOutcome> {
+    lastFailure = null
     return withRecord<ReplayOutcome>('drained', async (held) => {
       const { record } = held
       if (record.pending.length === 0 && !record.pending_story_pack) {
@@ -146,8 +153,8 @@ export function useStoryDrafts(
       const send = async <T>(step: () => Promise<T>): Promise<T> => {
         try {
           return await step()
-        } catch {
-          throw new StillOffline()
+        } catch (error) {
+          throw new StillOffline(error)
         }
       }
       const settle = (entry: PendingSave, head: Head, pack: ChapterPack) => {
@@ -200,6 +207,7 @@ export function useStoryDrafts(
         }
       } catch (error) {
         if (!(error instanceof StillOffline)) throw error
+        lastFailure = error.failure
         await write(held)
         return 'still-offline'
       }
@@ -230,7 +238,7 @@ export function useStoryDrafts(
 
   return {
     offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, hasPendingSave, queueSave,
-    queueStoryPackSave, prefetchMissing, replayPending,
+    queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure,
   }
 }
 
