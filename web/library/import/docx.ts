@@ -60,6 +60,31 @@ function wordAttribute(element: Element, name: string): string | null {
   return attribute?.value ?? null
 }
 
+const XML_ENTITIES: Readonly<Record<string, string>> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" }
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&')
+
+function decodeXmlText(text: string): string {
+  return text.replace(/&(?:#x([0-9a-f]+)|#(\d+)|(amp|lt|gt|quot|apos));/gi, (entity, hex?: string, decimal?: string, name?: string) => {
+    if (hex) return String.fromCodePoint(parseInt(hex, 16))
+    if (decimal) return String.fromCodePoint(Number(decimal))
+    return XML_ENTITIES[name!.toLowerCase()] ?? entity
+  })
+}
+
+/**
+ * The `w:val` of every paragraph-style reference in the document part. The part holds the whole manuscript, so it
+ * is scanned as text rather than built into a DOM; the namespace's prefix is read from the part itself.
+ */
+function usedStyleIds(documentXml: string): Set<string> {
+  const found = new RegExp(`xmlns:([\\w.-]+)="${escapeRegExp(WORD_NS)}"`).exec(documentXml)?.[1]
+  if (!found) return new Set()
+  const prefix = escapeRegExp(found)
+  const reference = new RegExp(`<${prefix}:pStyle\\s[^>]*?\\b${prefix}:val=(?:"([^"]*)"|'([^']*)')`, 'g')
+  const ids = new Set<string>()
+  for (const [, double, single] of documentXml.matchAll(reference)) ids.add(decodeXmlText(double ?? single))
+  return ids
+}
+
 /** The paragraph styles the document's text uses, in the order of its styles part; none when it cannot be read. */
 export async function listDocxParagraphStyles(bytes: Uint8Array): Promise<DocxStyle[]> {
   try {
@@ -67,13 +92,8 @@ export async function listDocxParagraphStyles(bytes: Uint8Array): Promise<DocxSt
     const stylesXml = await zip.file('word/styles.xml')?.async('string')
     const documentXml = await zip.file('word/document.xml')?.async('string')
     if (stylesXml === undefined || documentXml === undefined) return []
+    const used = usedStyleIds(documentXml)
     const parser = new DOMParser()
-    const documentPart = parser.parseFromString(documentXml, 'application/xml')
-    const used = new Set<string>()
-    for (const element of wordElements(documentPart, 'pStyle')) {
-      const id = wordAttribute(element, 'val')
-      if (id) used.add(id)
-    }
     const stylesPart = parser.parseFromString(stylesXml, 'application/xml')
     const styles: DocxStyle[] = []
     for (const style of wordElements(stylesPart, 'style')) {

@@ -130,4 +130,37 @@ describe('story library of a guest', () => {
       await browser.close()
     }
   })
+
+  it('imports a Word document split at lines picked by hand', async () => {
+    const browser = await launchBrowser()
+    try {
+      const { page, consoleLines } = await openApp(browser.context, server.origin, { path: '/stories', storage: GUEST })
+      await waitForMount(page)
+      await page.getByText('My Stories').waitFor()
+      await chooseFile(page, 'Picked.docx', await wordFile(['Departure', 'Crossing', 'Arrival']))
+      await page.getByText('3 chapters:').waitFor()
+      await page.getByLabel('Chapters are marked by').click({ force: true })
+      await page.getByRole('option', { name: 'Pick split points by hand' }).click()
+
+      // The headings are the first picks; row 0 always starts the first chapter.
+      await page.getByText('3 chapters — click a line to start (or unstart) a chapter there.').waitFor()
+      const rows = page.locator('.story-import-row')
+      assert.equal(await rows.count(), 6)
+      const chips = async () => page.locator('.story-import-row .v-chip').allTextContents().then((texts) => texts.map((text) => text.trim()))
+      assert.deepEqual(await chips(), ['Ch 1', 'Ch 2', 'Ch 3'])
+      await rows.nth(0).click()
+      await rows.nth(1).click()
+      await page.getByText('4 chapters — click', { exact: false }).waitFor()
+      await rows.nth(2).click()
+      await page.getByText('3 chapters — click', { exact: false }).waitFor()
+      assert.deepEqual(await chips(), ['Ch 1', 'Ch 2', 'Ch 3'])
+
+      await page.getByRole('button', { name: 'Import', exact: true }).last().click()
+      const id = await openedStoryId(page)
+      assert.deepEqual(await storedChapters(page, id), ['Departure', 'Chapter 2', 'Arrival'])
+      assert.deepEqual(consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror'), [])
+    } finally {
+      await browser.close()
+    }
+  })
 })
