@@ -45,6 +45,12 @@ uint32_t osa_distance(std::u32string_view a, std::u32string_view b, uint32_t edi
   return previous[b.size()];
 }
 
+size_t character_count(std::string_view text) {
+  size_t count = 0;
+  for (size_t offset = 0; offset < text.size(); ++count) offset += decode_utf8_at(text, offset).length;
+  return count;
+}
+
 struct SuggestionCandidate {
   std::string word;
   uint32_t rank;
@@ -79,6 +85,10 @@ class CandidateCollector {
 
   void offer(std::string_view key, uint64_t value) {
     if (key == query_ || !seen_.emplace(key).second) return;
+    // The distance is at least the difference in length, which is cheap to count first.
+    const size_t key_length = character_count(key);
+    const size_t query_length = query_characters_.size();
+    if (std::max(key_length, query_length) - std::min(key_length, query_length) > max_distance_) return;
     const std::u32string characters = decode_utf8(key);
     const uint32_t distance = osa_distance(query_characters_, characters, 1, 1);
     if (distance > max_distance_) return;
