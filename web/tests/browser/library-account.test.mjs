@@ -170,6 +170,17 @@ describe('story library of a signed-in author', () => {
       assert.equal(await page.evaluate((uid) => localStorage.getItem(`iw-last-story:${uid}`), account.uid), null)
       assert.equal(await page.locator('.story-library__story[href$="?local=1"]').count(), 1)
 
+      // A refused deletion keeps the story and tells the author in the dialog, which stays open.
+      await page.getByRole('button', { name: 'Upload Seasons to my account' }).click()
+      await row(page, 'Seasons').waitFor()
+      standin.faults.set('deleteStory', { status: 500, times: 1 })
+      await page.getByRole('button', { name: 'Delete Seasons' }).click()
+      await page.getByRole('button', { name: 'Delete', exact: true }).click()
+      await page.locator('.v-dialog').getByText(REFUSED).waitFor()
+      await page.getByRole('button', { name: 'Cancel' }).click()
+      await row(page, 'Seasons').waitFor()
+      assert.equal(accountStories(account.uid).length, 1)
+
       assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
     } finally {
       await browser.close()
