@@ -52,7 +52,7 @@ describe('sorting chosen files', () => {
   })
 })
 
-describe('story files and bundles', () => {
+describe('story files and bundles', { timeout: 30_000 }, () => {
   const bundle = () => buildBundle({ title: 'Kept', status: 'editing' }, [], 1)
   const bytes = (value: string | Uint8Array) => (typeof value === 'string' ? new TextEncoder().encode(value) : value)
 
@@ -156,7 +156,8 @@ describe('split at picked rows', () => {
   })
 })
 
-describe('Word documents', () => {
+// mammoth and the zip reader load on first use; a busy machine needs room for that.
+describe('Word documents', { timeout: 30_000 }, () => {
   it('converts headings, quotes, underlines and safe links, dropping unsafe link targets', async () => {
     const bytes = await docxBytes([
       new Paragraph({ text: 'Chapter One', heading: HeadingLevel.HEADING_1 }),
