@@ -39,8 +39,9 @@ describe('welcome splash', () => {
         desktopHost: { answers: { 'updater|check': { value: null } } },
         // Time stands still from the first script on: the app mounts and learns the sign-in state on promises.
         beforeLoad: async (page) => {
+          // Installed clocks run until paused; pausing well ahead leaves room for a slow machine.
           await page.clock.install({ time: START })
-          await page.clock.pauseAt(new Date(START.getTime() + 1))
+          await page.clock.pauseAt(new Date(START.getTime() + 60_000))
         },
       })
       await page.waitForSelector('.welcome-splash')
@@ -51,8 +52,12 @@ describe('welcome splash', () => {
       await advance(page, 780)
       assert.deepEqual(await splashState(page), { route: '/', splash: 'shown' })
 
-      // The navigation itself loads the page's module and waits for a frame: step until it lands.
-      for (let step = 0; step < 30 && (await splashState(page)).route === '/'; step++) await advance(page, 10)
+      // The navigation loads the page's module (real time) and then waits for a frame (page time): step the
+      // clock by 10 ms at a time, giving the module load up to a second of real time after each step.
+      for (let step = 0; step < 30 && (await splashState(page)).route === '/'; step++) {
+        await page.clock.runFor(10)
+        await page.waitForFunction(() => !['', '#/'].includes(window.location.hash), null, { timeout: 1000 }).catch(() => {})
+      }
       const navigatedAfter = (await page.evaluate(() => Date.now())) - mountedAt
       assert.ok(navigatedAfter >= 800 && navigatedAfter <= 900, `navigated ${navigatedAfter} ms after mounting`)
       assert.deepEqual(await splashState(page), { route: '/stories', splash: 'fading' })

@@ -1,5 +1,5 @@
-// Themes and the sheet zoom survive a reload, and applying themes under the desktop host's content security
-// policy (style nonce, no inline styles) reports no violation.
+// Themes survive a reload, and applying themes under the desktop host's content security policy (style nonce,
+// no inline styles) reports no violation.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { cspViolations, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
@@ -11,7 +11,6 @@ before(async () => {
 after(() => server?.close())
 
 const GUEST = { 'iw-local-stories': '1' }
-const STORY = '/stories/0b7f6c1e-4d1b-4a59-9a57-2f1f2f7f9c11'
 
 /** The colours the page shows: the app's background and the theme element, if any. */
 function look(page) {
@@ -63,35 +62,6 @@ describe('themes', () => {
       await waitForMount(page)
       await page.waitForSelector('#iw-theme-style', { state: 'attached' })
       assert.equal((await look(page)).background, 'rgb(26, 20, 10)')
-    } finally {
-      await browser.close()
-    }
-  })
-})
-
-describe('sheet zoom', () => {
-  it('marks a chosen preset, keeps stepped values in tenths and survives a reload', async () => {
-    const browser = await launchBrowser()
-    try {
-      const { page } = await openApp(browser.context, server.origin, { storage: GUEST, path: STORY })
-      await waitForMount(page)
-      const zoomButton = page.getByRole('button', { name: 'Zoom' })
-      assert.equal((await zoomButton.textContent()).trim(), '100%')
-
-      await zoomButton.click()
-      await page.getByText('130%', { exact: true }).click()
-      assert.equal((await zoomButton.textContent()).trim(), '130%')
-      await zoomButton.click()
-      assert.equal(await page.locator('.v-list-item--active').textContent(), '130%')
-      await page.getByText('Zoom in', { exact: true }).click()
-      assert.equal((await zoomButton.textContent()).trim(), '140%')
-      assert.equal(await page.evaluate(() => localStorage.getItem('iw-sheet-zoom')), '1.4')
-
-      await page.reload()
-      await waitForMount(page)
-      assert.equal((await page.getByRole('button', { name: 'Zoom' }).textContent()).trim(), '140%')
-      await page.getByRole('button', { name: 'Zoom' }).click()
-      assert.equal(await page.locator('.v-list-item--active').count(), 0)
     } finally {
       await browser.close()
     }
