@@ -52,7 +52,9 @@ async function routeServices(context) {
     if (PROVIDER_HOSTS.includes(url.hostname)) target = `${emulator.url}/${url.hostname}${url.pathname}${url.search}`
     else if (url.origin === new URL(config.apiBase).origin) target = `${standin.url}${url.pathname}${url.search}`
     if (!target) return route.abort('blockedbyclient')
-    return route.fulfill({ response: await route.fetch({ url: target }) })
+    // A connection the stand-in drops reaches the page as one that failed.
+    const response = await route.fetch({ url: target }).catch(() => null)
+    return response ? route.fulfill({ response }) : route.abort('connectionreset')
   })
   return {
     async setOffline(value) {
@@ -96,10 +98,10 @@ function session(account) {
   })
 }
 
-async function openStory(context, account) {
+async function openStory(context, account, { draftCache = true } = {}) {
   const opened = await openApp(context, server.origin, {
     path: `/stories/${account.storyId}`,
-    storage: { 'iw-draft-cache': '1', [`firebase:authUser:${config.apiKey}:[DEFAULT]`]: session(account) },
+    storage: { ...(draftCache ? { 'iw-draft-cache': '1' } : {}), [`firebase:authUser:${config.apiKey}:[DEFAULT]`]: session(account) },
   })
   await waitForMount(opened.page)
   await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
@@ -160,6 +162,50 @@ describe('story page for a signed-in author', () => {
       await page.reload()
       await page.locator('.ProseMirror', { hasText: 'Written with no signal. Still none.' }).waitFor({ timeout: 20000 })
     } finally {
+      await browser.close()
+    }
+  })
+
+  it('keeps a save the service refused and sends it with the next one', async () => {
+    const browser = await launchBrowser()
+    try {
+      await routeServices(browser.context)
+      const account = await accountWithStory()
+      const { page } = await openStory(browser.context, account)
+      standin.faults.set('saveChapterPack', { status: 500, times: 1 })
+      await typeAtEnd(page, 'Refused once.')
+      await chip(page, 'Save failed')
+      assert.equal(serverPack(account).manifests[0].save_counter, 0)
+
+      await typeAtEnd(page, ' Then accepted.')
+      await chip(page, 'Saved')
+      const manifests = serverPack(account).manifests
+      assert.deepEqual(manifests.map((manifest) => [manifest.is_active, manifest.save_counter]), [[true, 2]], 'no false conflict')
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'Refused once. Then accepted.' }).waitFor({ timeout: 20000 })
+    } finally {
+      standin.faults.clear()
+      await browser.close()
+    }
+  })
+
+  it('says a dropped save failed when there is no draft cache to keep it, and sends it with the next one', async () => {
+    const browser = await launchBrowser()
+    try {
+      await routeServices(browser.context)
+      const account = await accountWithStory()
+      const { page } = await openStory(browser.context, account, { draftCache: false })
+      standin.faults.set('saveChapterPack', { drop: true, times: 1 })
+      await typeAtEnd(page, 'Dropped once.')
+      await chip(page, 'Save failed')
+      assert.equal(await page.getByText('Offline — showing your local draft.', { exact: false }).count(), 0)
+
+      await typeAtEnd(page, ' Then kept.')
+      await chip(page, 'Saved')
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'Dropped once. Then kept.' }).waitFor({ timeout: 20000 })
+    } finally {
+      standin.faults.clear()
       await browser.close()
     }
   })
