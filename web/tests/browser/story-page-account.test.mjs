@@ -166,6 +166,27 @@ describe('story page for a signed-in author', () => {
     }
   })
 
+  it('sends saves left queued by an earlier visit before it opens the chapter', async () => {
+    const browser = await launchBrowser()
+    try {
+      const network = await routeServices(browser.context)
+      const account = await accountWithStory()
+      const first = await openStory(browser.context, account)
+      await network.setOffline(true)
+      await typeAtEnd(first.page, 'Queued before closing.')
+      await chip(first.page, 'Offline — saved locally')
+      await first.page.close()
+      await network.setOffline(false)
+
+      const second = await openStory(browser.context, account)
+      await second.page.locator('.ProseMirror', { hasText: 'Queued before closing.' }).waitFor({ timeout: 20000 })
+      assert.equal(serverPack(account).manifests.find((manifest) => manifest.is_active).save_counter, 1)
+      assert.equal(await second.page.getByText('Offline — showing your local draft.', { exact: false }).count(), 0)
+    } finally {
+      await browser.close()
+    }
+  })
+
   it('keeps a save the service refused and sends it with the next one', async () => {
     const browser = await launchBrowser()
     try {
