@@ -12,6 +12,7 @@
 #include "app_scheme.h"
 #include "gobject_ptr.h"
 #include "ipc_bridge.h"
+#include "shell/services.h"
 #include "window.h"
 
 namespace shell {
@@ -242,6 +243,13 @@ Result<App> build_app(CompiledContext context, AppOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"GTK could not be initialised: no display"};
   if (config.windows.empty()) return Error{"the configuration has no window"};
 
+  options.on_command = with_services(
+      ServiceSettings{.permissions = context.permissions,
+                      .app_data = app_data_dir(config.identifier),
+                      .product_name = product,
+                      .version = std::string(config.version),
+                      .identifier = std::string(config.identifier)},
+      std::move(options.on_command));
   auto impl = std::make_unique<App::Impl>(std::move(context), std::move(options));
   const HostConfig& kept = impl->context.config;
   impl->web_context = make_web_context(kept.identifier);
