@@ -196,6 +196,7 @@ struct App::Impl {
   AppOptions options;
   WindowTablePtr windows = std::make_shared<WindowTable>();
   IpcBridge bridge{options.on_command, *windows};
+  OpenerSettings opener;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<GdkPixbuf> icon;
   OwnedPtr<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(nullptr, FALSE)};
@@ -215,6 +216,7 @@ struct App::Impl {
                        .web_context = web_context.get(),
                        .icon = icon.get(),
                        .bridge = bridge,
+                       .opener = opener,
                        .controlled_by_automation = config.allow_automation && first,
                        .console_to_stdout = config.allow_automation,
                        .on_destroyed = [this, label = std::string(window.label)] { window_destroyed(label); },
@@ -243,14 +245,20 @@ Result<App> build_app(CompiledContext context, AppOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"GTK could not be initialised: no display"};
   if (config.windows.empty()) return Error{"the configuration has no window"};
 
+  const OpenerSettings opener{
+      .url_scope = context.permissions.opener_scope,
+      .record_file = config.allow_automation ? app_data_dir(config.identifier) / "test-opened-urls.log" : "",
+  };
   options.on_command = with_services(
       ServiceSettings{.permissions = context.permissions,
                       .app_data = app_data_dir(config.identifier),
                       .product_name = product,
                       .version = std::string(config.version),
-                      .identifier = std::string(config.identifier)},
+                      .identifier = std::string(config.identifier),
+                      .opener_record_file = opener.record_file},
       std::move(options.on_command));
   auto impl = std::make_unique<App::Impl>(std::move(context), std::move(options));
+  impl->opener = opener;
   const HostConfig& kept = impl->context.config;
   impl->web_context = make_web_context(kept.identifier);
   register_app_scheme(impl->web_context.get(), impl->context.assets, kept.csp);

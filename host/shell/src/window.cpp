@@ -42,13 +42,14 @@ bool is_allowed_elsewhere(const char* uri) {
 // The web views show the app and nothing else: navigation to another origin is refused, and so is every
 // request for a new window (links to the outside world go to the system's opener).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+                          gpointer opener) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (is_app_uri(uri) || is_allowed_elsewhere(uri)) return FALSE;
+    hand_navigation_to_opener(*static_cast<const OpenerSettings*>(opener), action);
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -56,7 +57,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 }  // namespace
 
-Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed)) {
+Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed)), opener_(options.opener) {
   const HostWindowConfig& config = options.config;
 
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -68,7 +69,8 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
                                             "is-controlled-by-automation", options.controlled_by_automation,
                                             nullptr));
   options.bridge.attach(content.get(), view, std::string(config.label));
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  add_link_click_listener(content.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<OpenerSettings*>(&opener_));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   const std::string title(config.title);

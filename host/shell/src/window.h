@@ -8,6 +8,7 @@
 
 #include "gobject_ptr.h"
 #include "ipc_bridge.h"
+#include "services/opener.h"
 #include "shell/context.h"
 
 namespace shell {
@@ -19,6 +20,8 @@ class Window {
     WebKitWebContext* web_context;
     GdkPixbuf* icon;
     IpcBridge& bridge;
+    // Where links to the outside world and navigations away from the app go.
+    const OpenerSettings& opener;
     // Test builds: the view WebKitWebDriver drives, writing console messages to standard output.
     bool controlled_by_automation = false;
     bool console_to_stdout = false;
@@ -45,6 +48,7 @@ class Window {
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<WebKitWebView> view_;
   std::function<void()> on_destroyed_;
+  const OpenerSettings& opener_;
   bool destroyed_ = false;
 };
 

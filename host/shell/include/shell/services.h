@@ -19,6 +19,8 @@ struct ServiceSettings {
   std::string product_name;
   std::string version;
   std::string identifier;
+  // Test builds: where the opener records what it was asked to open instead of launching anything.
+  std::filesystem::path opener_record_file;
 };
 
 // Routes service calls to the services and everything else to host_commands.

@@ -7,6 +7,8 @@
 
 #include "shell/services.h"
 
+#include "opener.h"
+
 namespace shell {
 
 namespace fs = std::filesystem;
@@ -32,7 +34,9 @@ Error file_error(const char* what, const fs::path& path, const std::error_code& 
 class Services {
  public:
   explicit Services(ServiceSettings settings)
-      : settings_(std::move(settings)), scope_(settings_.permissions.file_scope, settings_.app_data) {}
+      : settings_(std::move(settings)),
+        scope_(settings_.permissions.file_scope, settings_.app_data),
+        opener_{settings_.permissions.opener_scope, settings_.opener_record_file} {}
 
   void handle(std::string_view service, std::string_view operation, CommandCall& call) {
     if (auto allowed = check_operation_allowed(settings_.permissions, call.window.label(), service, operation);
@@ -45,6 +49,7 @@ class Services {
     if (service == "fs") answer = files(operation, call.args);
     if (service == "path") answer = paths(operation, call.args);
     if (service == "app") answer = application(operation);
+    if (service == "opener") answer = open(operation, call.args);
     if (answer) {
       call.reply.resolve(std::move(answer).value());
     } else {
@@ -136,6 +141,24 @@ class Services {
     return Error{"the operation path|" + std::string(operation) + " is not available in this app"};
   }
 
+  Result<json> open(std::string_view operation, const json& args) const {
+    Status opened = Error{"the operation opener|" + std::string(operation) + " is not available in this app"};
+    if (operation == "open_url") {
+      auto url = string_arg(args, "url");
+      if (!url) return Error{url.error()};
+      opened = open_url(opener_, url.value());
+    }
+    if (operation == "reveal_item_in_dir") {
+      auto requested = string_arg(args, "path");
+      if (!requested) return Error{requested.error()};
+      auto path = scope_.resolve(requested.value());
+      if (!path) return Error{path.error()};
+      opened = reveal_item_in_dir(opener_, path.value());
+    }
+    if (!opened) return Error{opened.error()};
+    return json(nullptr);
+  }
+
   Result<json> application(std::string_view operation) const {
     if (operation == "version") return json(settings_.version);
     if (operation == "name") return json(settings_.product_name);
@@ -145,6 +168,7 @@ class Services {
 
   ServiceSettings settings_;
   FileScope scope_;
+  OpenerSettings opener_;
 };
 
 }  // namespace
