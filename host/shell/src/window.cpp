@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app_scheme.h"
+#include "services/close_guard.h"
 
 namespace shell {
 
@@ -82,6 +83,7 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
   if (config.center) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   if (options.icon) gtk_window_set_icon(GTK_WINDOW(window), options.icon);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  guard_close(GTK_WINDOW(window));
   gtk_widget_show(GTK_WIDGET(view));
 
   window_ = GObjectPtr<GtkWidget>::retain(window);
