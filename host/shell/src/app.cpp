@@ -12,6 +12,7 @@
 #include "app_scheme.h"
 #include "gobject_ptr.h"
 #include "ipc_bridge.h"
+#include "services/downloads.h"
 #include "shell/services.h"
 #include "window.h"
 
@@ -262,6 +263,7 @@ Result<App> build_app(CompiledContext context, AppOptions options) {
   const HostConfig& kept = impl->context.config;
   impl->web_context = make_web_context(kept.identifier);
   register_app_scheme(impl->web_context.get(), impl->context.assets, kept.csp);
+  handle_downloads(impl->web_context.get(), /*save_without_asking=*/kept.allow_automation);
   if (kept.allow_automation) {
     allow_automation(impl->web_context.get(), AutomationTarget{impl->windows, std::string(kept.windows.front().label),
                                                                kept.product_name, kept.version});

@@ -74,6 +74,7 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<OpenerSettings*>(&opener_));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, std::string(config.label).c_str());  // how native dialogs find their parent
   const std::string title(config.title);
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);

@@ -138,7 +138,8 @@ TEST_P(ScopeTest, AdmitsTheThreeFoldersAndWhatIsBelowThem) {
   const ScopeCase& row = GetParam();
   const shell::FileScope scope(context_.permissions.file_scope, app_data());
   auto resolved = scope.resolve(row.path);
-  EXPECT_EQ(resolved.ok(), row.allowed) << row.path << ": " << (resolved ? resolved.value().string() : resolved.error());
+  EXPECT_EQ(resolved.ok(), row.allowed)
+      << row.path << ": " << (resolved ? resolved.value().string() : resolved.error());
 }
 
 INSTANTIATE_TEST_SUITE_P(

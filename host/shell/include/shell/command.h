@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@ class Reply {
   using Sink = std::function<void(Result<nlohmann::json>)>;
 
   explicit Reply(Sink sink) : sink_(std::move(sink)) {}
+  // A call answered later (after a native dialog, say) takes the reply along; the one left behind is spent.
+  Reply(Reply&& other) noexcept : sink_(std::exchange(other.sink_, nullptr)) {}
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
   ~Reply() {

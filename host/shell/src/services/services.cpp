@@ -7,6 +7,7 @@
 
 #include "shell/services.h"
 
+#include "dialogs.h"
 #include "opener.h"
 
 namespace shell {
@@ -44,6 +45,8 @@ class Services {
       call.reply.reject(allowed.error());
       return;
     }
+    // A dialog answers once the author has chosen.
+    if (service == "dialog" && show_dialog(operation, call.args, call.window.label(), call.reply)) return;
     Result<json> answer = Error{"the operation " + std::string(service) + "|" + std::string(operation) +
                                 " is not available in this app"};
     if (service == "fs") answer = files(operation, call.args);
@@ -105,7 +108,9 @@ class Services {
     if (operation == "remove") {
       const bool removed = flag_arg(args, "recursive") ? fs::remove_all(target, error) > 0 : fs::remove(target, error);
       if (error) return file_error("cannot remove", target, error);
-      if (!removed) return file_error("cannot remove", target, std::make_error_code(std::errc::no_such_file_or_directory));
+      if (!removed) {
+        return file_error("cannot remove", target, std::make_error_code(std::errc::no_such_file_or_directory));
+      }
       return json(nullptr);
     }
     return Error{"the operation fs|" + std::string(operation) + " is not available in this app"};
