@@ -66,6 +66,20 @@ async function chooseFile(page, name, buffer, mimeType = 'application/octet-stre
   await page.locator('.story-library input[type=file]').setInputFiles({ name, mimeType, buffer })
 }
 
+/**
+ * Picks an option of a select. A click that lands while the dialog is still settling can leave the menu shut,
+ * so the field is opened again until its option shows.
+ */
+async function chooseOption(page, label, option) {
+  const field = page.getByLabel(label)
+  const item = page.getByRole('option', { name: option })
+  for (let attempt = 0; attempt < 5 && !(await item.isVisible()); attempt += 1) {
+    await field.click({ force: true })
+    await item.waitFor({ timeout: 2_000 }).catch(() => {})
+  }
+  await item.click()
+}
+
 describe('story library of a guest', () => {
   it('creates, imports, groups and deletes stories', async () => {
     const browser = await launchBrowser()
@@ -139,8 +153,7 @@ describe('story library of a guest', () => {
       await page.getByText('My Stories').waitFor()
       await chooseFile(page, 'Picked.docx', await wordFile(['Departure', 'Crossing', 'Arrival']))
       await page.getByText('3 chapters:').waitFor()
-      await page.getByLabel('Chapters are marked by').click({ force: true })
-      await page.getByRole('option', { name: 'Pick split points by hand' }).click()
+      await chooseOption(page, 'Chapters are marked by', 'Pick split points by hand')
 
       // The headings are the first picks; row 0 always starts the first chapter.
       await page.getByText('3 chapters — click a line to start (or unstart) a chapter there.').waitFor()
