@@ -1,5 +1,7 @@
-// Release signatures made by Debian's minisign tool at test time, checked by the updater's verifier.
+// Release signatures made by Debian's minisign tool at test time, checked by the updater's verifier; the release
+// feed and the checked installation over an executable.
 #include "shell/minisign.h"
+#include "shell/updater.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,59 @@ TEST(ReleaseVersion, OnlyANewerVersionIsInstalled) {
     EXPECT_EQ(shell::is_newer_version(row.candidate, row.current), row.newer) << row.candidate << " vs " << row.current;
   }
   EXPECT_FALSE(shell::signed_version("timestamp:1700000000 file:inkwold").ok());
+}
+
+// Installing over a stand-in executable: only a package signed by the configured key for a newer version
+// replaces it, and every refusal leaves it as it was.
+TEST_F(MinisignTest, InstallsOnlyANewerSignedRelease) {
+  const fs::path executable = at("installed");
+  const auto install = [&](const std::string& trusted, const std::string& announced, const std::string& package_text) {
+    write_text(executable, "the running program");
+    fs::permissions(executable, fs::perms::owner_all);
+    write_text(at("check.minisig"), sign("release", trusted));
+    const shell::ReleaseUpdate update{.version = announced, .signature = base64_file(at("check.minisig"))};
+    return shell::install_release(bytes_of(package_text), update, base64_file(at("release.pub")), "0.2.1",
+                                  executable);
+  };
+  const std::string package_text = read_text(package());
+
+  struct Row {
+    const char* what;
+    std::string trusted;
+    std::string announced;
+    std::string package;
+  };
+  for (const Row& row : {Row{"an older signed release", "version:0.2.0", "0.2.0", package_text},
+                         Row{"the running release", "version:0.2.1", "0.2.1", package_text},
+                         Row{"a package changed after signing", "version:0.3.0", "0.3.0", package_text + "!"},
+                         Row{"a signature for another version than announced", "version:0.3.0", "0.4.0", package_text},
+                         Row{"a trusted comment without a version", "file:inkwold", "0.3.0", package_text}}) {
+    EXPECT_FALSE(install(row.trusted, row.announced, row.package).ok()) << row.what;
+    EXPECT_EQ(read_text(executable), "the running program") << row.what;
+  }
+
+  auto installed = install("version:0.3.0 file:inkwold", "0.3.0", package_text);
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(read_text(executable), package_text);
+  EXPECT_NE(fs::status(executable).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST(ReleaseFeed, AnswersANewerReleaseForThisPlatform) {
+  const std::string feed = R"({"version": "0.3.0", "notes": "Faster saves", "pub_date": "2026-12-01T12:00:00Z",
+    "platforms": {"linux-x86_64": {"url": "https://example.org/inkwold", "signature": "c2ln"}}})";
+  auto update = shell::parse_release_feed(feed, "0.2.1");
+  ASSERT_TRUE(update.ok() && update.value().has_value());
+  EXPECT_EQ(update.value()->version, "0.3.0");
+  EXPECT_EQ(update.value()->notes, "Faster saves");
+  EXPECT_EQ(update.value()->url, "https://example.org/inkwold");
+
+  auto same = shell::parse_release_feed(feed, "0.3.0");
+  EXPECT_TRUE(same.ok() && !same.value().has_value()) << "not newer";
+  auto elsewhere = shell::parse_release_feed(R"({"version": "0.3.0", "platforms": {"darwin-aarch64": {}}})", "0.2.1");
+  EXPECT_TRUE(elsewhere.ok() && !elsewhere.value().has_value()) << "no package for this platform";
+  EXPECT_FALSE(shell::parse_release_feed(R"({"version": "0.3.0", "platforms": {"linux-x86_64":
+    {"url": "http://example.org/inkwold", "signature": "c2ln"}}})", "0.2.1").ok()) << "plain http";
+  EXPECT_FALSE(shell::parse_release_feed("<html>", "0.2.1").ok());
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ class FileScope {
 bool url_in_scope(std::span<const std::string_view> patterns, std::string_view url);
 
 // Replaces the file whole or not at all: the text goes to a temporary file in the same folder, is flushed to
-// disk, and is renamed over the target. On any failure the old file is left as it was.
-Status write_file_atomically(const std::filesystem::path& target, std::string_view text);
+// disk, given its mode, and is renamed over the target. On any failure the old file is left as it was.
+Status write_file_atomically(const std::filesystem::path& target, std::string_view text,
+                             std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_write);
 
 }  // namespace shell

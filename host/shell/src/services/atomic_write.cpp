@@ -4,6 +4,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -48,7 +49,8 @@ Status write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view text) {
+Status write_file_atomically(const std::filesystem::path& target, std::string_view text,
+                             std::filesystem::perms mode) {
   const std::filesystem::path folder = target.parent_path();
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -61,6 +63,9 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
   };
   if (auto written = write_all(file.get(), text); !written) {
     return discard(Error{"cannot write " + target.string() + ": " + written.error()});
+  }
+  if (::fchmod(file.get(), static_cast<mode_t>(mode)) != 0) {
+    return discard(system_error("cannot set the mode of", target));
   }
   if (::fsync(file.get()) != 0) return discard(system_error("cannot flush", target));
   if (!file.close()) return discard(system_error("cannot close", target));
