@@ -256,6 +256,8 @@ Result<App> build_app(CompiledContext context, AppOptions options) {
                       .product_name = product,
                       .version = std::string(config.version),
                       .identifier = std::string(config.identifier),
+                      .updater_endpoint = config.updater.endpoint,
+                      .updater_pubkey = std::string(config.updater.pubkey),
                       .opener_record_file = opener.record_file},
       std::move(options.on_command));
   auto impl = std::make_unique<App::Impl>(std::move(context), std::move(options));

@@ -19,6 +19,8 @@ struct ServiceSettings {
   std::string product_name;
   std::string version;
   std::string identifier;
+  std::string updater_endpoint;
+  std::string updater_pubkey;  // a minisign public-key file as one line of base64; empty: no updates
   // Test builds: where the opener records what it was asked to open instead of launching anything.
   std::filesystem::path opener_record_file;
 };

@@ -9,6 +9,7 @@
 
 #include "dialogs.h"
 #include "opener.h"
+#include "updater.h"
 
 namespace shell {
 
@@ -32,12 +33,19 @@ Error file_error(const char* what, const fs::path& path, const std::error_code& 
   return Error{std::string(what) + " " + path.string() + ": " + error.message()};
 }
 
+std::filesystem::path running_executable() {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error);
+}
+
 class Services {
  public:
   explicit Services(ServiceSettings settings)
       : settings_(std::move(settings)),
         scope_(settings_.permissions.file_scope, settings_.app_data),
-        opener_{settings_.permissions.opener_scope, settings_.opener_record_file} {}
+        opener_{settings_.permissions.opener_scope, settings_.opener_record_file},
+        updater_(std::make_shared<Updater>(settings_.updater_endpoint, settings_.updater_pubkey, settings_.version,
+                                           running_executable())) {}
 
   void handle(std::string_view service, std::string_view operation, CommandCall& call) {
     if (auto allowed = check_operation_allowed(settings_.permissions, call.window.label(), service, operation);
@@ -45,7 +53,9 @@ class Services {
       call.reply.reject(allowed.error());
       return;
     }
-    // A dialog answers once the author has chosen.
+    // The updater and the dialogs answer once the network or the author has.
+    if (service == "updater" && operation == "check") return updater_->check(call.reply);
+    if (service == "updater" && operation == "download_and_install") return updater_->download_and_install(call.reply);
     if (service == "dialog" && show_dialog(operation, call.args, call.window.label(), call.reply)) return;
     Result<json> answer = Error{"the operation " + std::string(service) + "|" + std::string(operation) +
                                 " is not available in this app"};
@@ -174,6 +184,7 @@ class Services {
   ServiceSettings settings_;
   FileScope scope_;
   OpenerSettings opener_;
+  std::shared_ptr<Updater> updater_;
 };
 
 }  // namespace
