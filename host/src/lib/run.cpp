@@ -53,8 +53,8 @@ shell::CompiledContext build_context_on_startup_thread() {
 }  // namespace
 
 void run() {
-  // The shell's standard services (scoped file access, URL and file opener, updater, native dialogs) are
-  // registered first, in that order, once the shell has them.
+  // The shell's standard services (scoped file access, URL and file opener, updater, native dialogs) come with
+  // the application that shell::build_app makes, configured and gated by the compiled-in context.
 
   // The story-database state lives as long as the command handler, which the application keeps to the end.
   auto story_state = std::make_shared<wold_db::WoldDbState>(shell::app_data_dir(app_identifier) / "wolds");
