@@ -49,9 +49,7 @@ describe('the writing page under the host', () => {
     await rm(home.root, { recursive: true, force: true });
   });
 
-  // The local story service reaches story files through the shell's scoped file service, which the frame does
-  // not register at start-up yet; until it does the page cannot open a guest story on the desktop.
-  test('typing is saved to the story file and found again after a restart', { todo: 'desktop file service not registered at start-up yet' }, async () => {
+  test('typing is saved to the story file and found again after a restart', async () => {
     const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), { chapters: [['Fog on the quay.']] });
     app = await DesktopApp.launch({ executable: 'inkwold', home });
     const opened = await openStory(app, storyId);
