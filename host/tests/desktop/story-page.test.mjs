@@ -1,9 +1,10 @@
 // The writing page in the real host: a guest story's typing is stored in its story file, and a restart with the
-// same application-data folder shows it again.
+// same application-data folder shows it again, also when the window is closed before the autosave delay ran out.
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
 import { DesktopApp, appIdentifier, makeDataHome, waitFor } from './harness.mjs';
@@ -32,6 +33,8 @@ async function openStory(app, storyId) {
   });
 }
 
+const processGone = (pid) => () => !existsSync(`/proc/${pid}`) || /State:\s+Z/.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
+
 /** Types into the editor through the driver, as keystrokes. */
 async function typeInEditor(app, text) {
   const found = await app.client.request('POST', `${app.session}/element`, { using: 'css selector', value: '.ProseMirror' });
@@ -44,8 +47,11 @@ describe('the writing page under the host', () => {
   before(async () => {
     home = await makeDataHome();
   });
-  after(async () => {
+  afterEach(async () => {
     await app?.close();
+    app = undefined;
+  });
+  after(async () => {
     await rm(home.root, { recursive: true, force: true });
   });
 
@@ -61,5 +67,21 @@ describe('the writing page under the host', () => {
     app = await DesktopApp.launch({ executable: 'inkwold', home });
     const reopened = await openStory(app, storyId);
     assert.match(reopened.editor, /Bells rang\. ?Fog on the quay\./);
+  });
+
+  test('typing is kept when the window is closed at once, before the autosave delay ends', async () => {
+    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), { chapters: [['Low tide.']] });
+    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    await openStory(app, storyId);
+    await typeInEditor(app, 'Gulls cried. ');
+    const pid = await app.appPid();
+    // Closed as a user closes it: the page's before-close hook stores the typing, then the app ends.
+    await app.client.request('DELETE', `${app.session}/window`).catch(() => {});
+    await waitFor(processGone(pid), { ...slow, what: 'the app to end once its window closed' });
+    await app.close();
+
+    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const reopened = await openStory(app, storyId);
+    assert.match(reopened.editor, /Gulls cried\. ?Low tide\./);
   });
 });
