@@ -1,7 +1,6 @@
 #include "story_db/commands.h"
 
 #include <cstdint>
-#include <exception>
 #include <utility>
 
 #include "story_db/connection.h"
@@ -11,26 +10,6 @@
 
 namespace wold_db {
 namespace {
-
-// Runs a command body; an exception that escapes it (an internal fault) becomes an error
-// result. Any lock the body held has been poisoned by then, as its guard was unwound.
-template <class Body>
-CommandResult guarded(Body&& body) noexcept {
-  try {
-    return std::forward<Body>(body)();
-  } catch (const std::exception& fault) {
-    try {
-      return CommandResult::error(std::string("wold db internal fault: ") + fault.what());
-    } catch (...) {
-    }
-  } catch (...) {
-  }
-  try {
-    return CommandResult::error("wold db internal fault");
-  } catch (...) {
-    std::terminate();  // not even an error string can be made: nothing sound is left to do
-  }
-}
 
 CommandResult open_command(WoldDbState& state, const std::string& path) {
   if (auto refusal = story_path_refusal(state.story_folder(), path)) {

@@ -1,7 +1,6 @@
 #include "story_db/dispatch.h"
 
 #include <array>
-#include <exception>
 #include <string>
 
 #include "story_db/commands.h"
@@ -75,20 +74,7 @@ std::optional<CommandResult> run_story_db_command(WoldDbState& state, std::strin
                                                   const nlohmann::json& args) noexcept {
   const auto command = command_named(name);
   if (!command) return std::nullopt;
-  try {
-    return run(state, *command, name, args);
-  } catch (const std::exception& fault) {
-    try {
-      return CommandResult::error(std::string("wold db internal fault: ") + fault.what());
-    } catch (...) {
-    }
-  } catch (...) {
-  }
-  try {
-    return CommandResult::error("wold db internal fault");
-  } catch (...) {
-    std::terminate();
-  }
+  return guarded([&] { return run(state, *command, name, args); });
 }
 
 }  // namespace wold_db
