@@ -4,6 +4,7 @@
 
 import { keepsRevisionHistory, normalizeStatus, type StoryStatus } from '@library/model/statuses'
 import { agentText, PASS_TYPE_PROOFREAD, type PassAgent } from '@library/model/passAgents'
+import type { PackPass } from '@library/model/packs'
 import type { SegmentKind } from '@library/model/segments'
 import type { StoryDbDriver } from './driver'
 import { SCHEMA_STATEMENTS, WOLD_FORMAT, WOLD_FORMAT_VERSION } from './schema'
@@ -142,15 +143,8 @@ export interface ManifestSave {
   counter: number
 }
 
-export interface PassRow {
-  id: string
-  block_id: string
-  rev_no: number
-  pass_type: string
-  agent: string
-  notes: string | null
-  created_at: number
-}
+/** A stored pass: the same fields a chapter pack carries. */
+export type PassRow = PackPass
 
 /** Prefix of the error `applyEdit` throws when a new block's id already belongs to other text of the file. */
 export const BLOCK_ID_TAKEN = 'app/block-id-taken'
