@@ -1,0 +1,133 @@
+// The story library in the real host: it lists the story files of the application-data folder's "wolds" folder,
+// and a .wold story file chosen through its file input becomes one more story there, opened and listed.
+import assert from 'node:assert/strict';
+import { readdir, readFile, rm } from 'node:fs/promises';
+import path from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+
+import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
+import { DesktopApp, appIdentifier, makeDataHome, waitFor } from './harness.mjs';
+
+const slow = { timeout: 45_000, interval: 200 };
+
+const storyFiles = async (appDataDir) =>
+  (await readdir(path.join(appDataDir, 'wolds')).catch(() => [])).filter((name) => name.endsWith('.wold')).sort();
+
+/** The library page as the user sees it: its titles in order, its empty or loading text, any error it shows. */
+const libraryState = (app) =>
+  app.evaluate(() => ({
+    hash: location.hash,
+    mounted: Boolean(document.querySelector('.story-library')),
+    empty: document.querySelector('.story-library__empty')?.textContent.trim() ?? null,
+    titles: [...document.querySelectorAll('.story-library__list .story-library__story .v-list-item-title')].map((title) =>
+      title.textContent.trim(),
+    ),
+    errors: [...document.querySelectorAll('.story-library .v-alert.text-error, .v-snackbar__content')]
+      .map((element) => element.textContent.trim())
+      .filter(Boolean),
+  }));
+
+async function waitForLibrary(app, count) {
+  let seen;
+  return waitFor(
+    async () => {
+      seen = await libraryState(app);
+      return seen.hash === '#/stories' && seen.mounted && seen.titles.length >= count && seen;
+    },
+    { ...slow, what: `the library to list ${count} stories`, describe: () => JSON.stringify(seen) },
+  );
+}
+
+async function openLibrary(app) {
+  await app.waitForPage('/index.html');
+  await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
+    ...slow,
+    what: 'the welcome splash to open the story list',
+  });
+}
+
+/** Chooses a file in the library's import input from the page: a File of the bytes, set through a DataTransfer. */
+function chooseFile(app, name, bytes) {
+  return app.evaluate(
+    (name, base64) => {
+      const input = document.querySelector('.story-library input[type=file]');
+      if (!input) throw new Error('no file input in the library');
+      const binary = atob(base64);
+      const data = new Uint8Array(binary.length);
+      for (let index = 0; index < binary.length; index++) data[index] = binary.charCodeAt(index);
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([data], name, { type: 'application/octet-stream' }));
+      input.files = transfer.files;
+      // The page clears the input as it takes the file, so the count is read before the change is told.
+      const chosen = input.files.length;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+      return chosen;
+    },
+    name,
+    Buffer.from(bytes).toString('base64'),
+  );
+}
+
+describe('the story library under the host', () => {
+  let home;
+  let app;
+  before(async () => {
+    home = await makeDataHome();
+  });
+  afterEach(async () => {
+    await app?.close();
+    app = undefined;
+  });
+  after(async () => {
+    await rm(home.root, { recursive: true, force: true });
+  });
+
+  test('lists the story files of the data folder and adds an imported .wold file', async () => {
+    const appDataDir = path.join(home.dataHome, appIdentifier);
+    await seedDesktopStory(appDataDir, { title: 'Harbour Lights', chapters: [['The lamps were lit.']] });
+    await seedDesktopStory(appDataDir, { title: 'Winter Orchard', chapters: [['Frost on the apples.']] });
+    assert.equal((await storyFiles(appDataDir)).length, 2, 'two story files seeded');
+
+    // The file to import: a story made in a data folder of its own, read from its story file.
+    const other = await makeDataHome();
+    let woldBytes;
+    try {
+      const otherDir = path.join(other.dataHome, appIdentifier);
+      const { storyId } = await seedDesktopStory(otherDir, { title: 'Copper Moon', chapters: [['A tide of brass.']] });
+      woldBytes = await readFile(path.join(otherDir, 'wolds', `${storyId}.wold`));
+    } finally {
+      await rm(other.root, { recursive: true, force: true });
+    }
+
+    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    await openLibrary(app);
+    const listed = await waitForLibrary(app, 2);
+    assert.deepEqual([...listed.titles].sort(), ['Harbour Lights', 'Winter Orchard']);
+    assert.deepEqual(listed.errors, []);
+
+    assert.equal(await chooseFile(app, 'Copper Moon.wold', woldBytes), 1);
+    // The imported story opens, with the words of the file.
+    let seen;
+    const opened = await waitFor(
+      async () => {
+        seen = await app.evaluate(() => ({
+          hash: location.hash,
+          editor: document.querySelector('.ProseMirror')?.textContent ?? null,
+          errors: [...document.querySelectorAll('.v-snackbar__content')].map((element) => element.textContent.trim()).filter(Boolean),
+        }));
+        // A refused import shows its reason for a few seconds only: it ends the wait at once.
+        return (seen.errors.length > 0 || (/^#\/stories\/[^/?]+$/.test(seen.hash) && seen.editor?.includes('A tide of brass.'))) && seen;
+      },
+      { ...slow, what: 'the imported story to open', describe: () => JSON.stringify(seen) },
+    );
+    assert.deepEqual(opened.errors, [], 'the import is not refused');
+    const importedId = decodeURIComponent(opened.hash.slice('#/stories/'.length));
+    assert.ok((await storyFiles(appDataDir)).includes(`${importedId}.wold`), 'the import is a story file of the data folder');
+    assert.equal((await storyFiles(appDataDir)).length, 3);
+
+    await app.evaluate(() => { location.hash = '#/stories'; });
+    const relisted = await waitForLibrary(app, 3);
+    assert.deepEqual([...relisted.titles].sort(), ['Copper Moon', 'Harbour Lights', 'Winter Orchard']);
+    assert.deepEqual(relisted.errors, []);
+  });
+});
