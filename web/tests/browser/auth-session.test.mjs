@@ -4,24 +4,22 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { currentRoute, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import { signInEmulatorUser, startAuthEmulator } from '../../standin/auth-emulator.mjs'
-import { startStandin } from '../../standin/server.mjs'
-
-const PROVIDER_HOSTS = ['identitytoolkit.googleapis.com', 'securetoken.googleapis.com']
-const PASSWORD = 'long enough secret'
+import {
+  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+} from './account-services.mjs'
 
 let server
-let emulator
-let standin
+let services
 let config
 
 before(async () => {
-  emulator = await startAuthEmulator()
-  standin = await startStandin({ authEmulatorUrl: emulator.url })
+  services = await startAccountServices()
   server = await startStaticServer()
   const browser = await launchBrowser()
   try {
-    config = await runtimeConfig((await openApp(browser.context, server.origin, { path: '/login' })).page)
+    const { page } = await openApp(browser.context, server.origin, { path: '/login' })
+    await waitForMount(page)
+    config = await runtimeConfig(page)
   } finally {
     await browser.close()
   }
@@ -29,58 +27,8 @@ before(async () => {
 
 after(async () => {
   await server?.close()
-  await standin?.close()
-  await emulator?.close()
+  await services?.close()
 })
-
-/** Reads the running app's configuration: the API origin and the provider's API key. */
-async function runtimeConfig(page) {
-  await waitForMount(page)
-  return page.evaluate(() => {
-    const config = document.querySelector('#__nuxt').__vue_app__.$nuxt.$config.public
-    return { apiBase: config.apiBase, apiKey: config.firebase.apiKey }
-  })
-}
-
-/**
- * Routes the provider's endpoints to the emulator and the API origin to the stand-in; everything else off
- * this machine is refused. Answers the list of provider requests seen.
- */
-async function routeServices(context, apiBase) {
-  const providerCalls = []
-  await context.route('**/*', async (route) => {
-    const url = new URL(route.request().url())
-    if (url.hostname === '127.0.0.1') return route.continue()
-    let target = null
-    if (PROVIDER_HOSTS.includes(url.hostname)) {
-      providerCalls.push(`${url.hostname}${url.pathname}`)
-      target = `${emulator.url}/${url.hostname}${url.pathname}${url.search}`
-    } else if (url.origin === new URL(apiBase).origin) {
-      target = `${standin.url}${url.pathname}${url.search}`
-    }
-    if (!target) return route.abort('blockedbyclient')
-    const response = await route.fetch({ url: target })
-    return route.fulfill({ response })
-  })
-  return providerCalls
-}
-
-/** The provider's persisted user record, as its SDK stores it after a sign-in. */
-function persistedUser({ uid, email, idToken, refreshToken, apiKey, expirationTime }) {
-  const now = String(Date.now())
-  return JSON.stringify({
-    uid,
-    email,
-    emailVerified: false,
-    isAnonymous: false,
-    providerData: [{ providerId: 'password', uid: email, email, displayName: null, phoneNumber: null, photoURL: null }],
-    stsTokenManager: { refreshToken, accessToken: idToken, expirationTime },
-    createdAt: now,
-    lastLoginAt: now,
-    apiKey,
-    appName: '[DEFAULT]',
-  })
-}
 
 /** The user-state store of the running app. */
 function userState(page) {
@@ -103,26 +51,18 @@ async function waitForUserState(page, predicate, timeout = 15000) {
 
 let accounts = 0
 
-/** A new account made through the service's sign-up, signed in at the emulator. */
-async function newAccount(displayName) {
+/** A new account with the given display name. */
+function newAccount(displayName) {
   accounts += 1
-  const email = `writer${accounts}@example.com`
-  const response = await fetch(`${standin.url}/api/signup`, {
-    method: 'POST',
-    body: JSON.stringify({ email, password: PASSWORD, display_name: displayName }),
-  })
-  assert.equal(response.status, 200)
-  const { uid } = await response.json()
-  const { idToken, refreshToken } = await signInEmulatorUser(emulator.url, { email, password: PASSWORD })
-  return { uid, email, idToken, refreshToken }
+  return createAccount(services, { email: `writer${accounts}@example.com`, displayName })
 }
 
 /** Opens the app signed in as `account`, with its session persisted as the provider keeps it. */
 async function openSignedIn(browser, account, { path = '/stories', expiresIn = 3_600_000, storage = {} } = {}) {
   const { apiBase, apiKey } = config
-  const providerCalls = await routeServices(browser.context, apiBase)
-  const session = persistedUser({ ...account, apiKey, expirationTime: Date.now() + expiresIn })
-  const opened = await openApp(browser.context, server.origin, { path, storage: { ...storage, [`firebase:authUser:${apiKey}:[DEFAULT]`]: session } })
+  const { providerCalls } = await routeAccountServices(browser.context, services, apiBase)
+  const session = persistedUser(account, apiKey, Date.now() + expiresIn)
+  const opened = await openApp(browser.context, server.origin, { path, storage: { ...storage, [sessionKey(apiKey)]: session } })
   await waitForMount(opened.page)
   return { ...opened, providerCalls }
 }
@@ -138,7 +78,7 @@ describe('account session in a browser', () => {
       assert.equal(state.workspaceUid, account.uid)
       assert.equal(state.isGuest, false)
       assert.equal(state.profile.display_name, 'Ada Quill')
-      assert.deepEqual(state.account, standin.state.accounts.get(account.uid))
+      assert.deepEqual(state.account, services.standin.state.accounts.get(account.uid))
       assert.equal(await currentRoute(page), '/stories')
     } finally {
       await browser.close()

@@ -5,64 +5,26 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
 import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
-import { signInEmulatorUser, startAuthEmulator } from '../../standin/auth-emulator.mjs'
-import { startStandin } from '../../standin/server.mjs'
+import {
+  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+} from './account-services.mjs'
 
-const PROVIDER_HOSTS = ['identitytoolkit.googleapis.com', 'securetoken.googleapis.com']
-const PASSWORD = 'long enough secret'
 const REFUSED = 'Fault switched on for this route'
 
 let server
-let emulator
+let services
 let standin
 
 before(async () => {
-  emulator = await startAuthEmulator()
-  standin = await startStandin({ authEmulatorUrl: emulator.url })
+  services = await startAccountServices()
+  standin = services.standin
   server = await startStaticServer()
 })
 
 after(async () => {
   await server?.close()
-  await standin?.close()
-  await emulator?.close()
+  await services?.close()
 })
-
-/** The provider's endpoints go to the emulator, the API origin to the stand-in; nothing else leaves the machine. */
-async function routeServices(context, apiBase) {
-  await context.route('**/*', async (route) => {
-    const url = new URL(route.request().url())
-    if (url.hostname === '127.0.0.1') return route.continue()
-    let target = null
-    if (PROVIDER_HOSTS.includes(url.hostname)) target = `${emulator.url}/${url.hostname}${url.pathname}${url.search}`
-    else if (url.origin === new URL(apiBase).origin) target = `${standin.url}${url.pathname}${url.search}`
-    if (!target) return route.abort('blockedbyclient')
-    return route.fulfill({ response: await route.fetch({ url: target }) })
-  })
-}
-
-async function newAccount() {
-  const email = 'mover@example.com'
-  const response = await fetch(`${standin.url}/api/signup`, {
-    method: 'POST',
-    body: JSON.stringify({ email, password: PASSWORD, display_name: 'Mo Ver' }),
-  })
-  assert.equal(response.status, 200)
-  const { uid } = await response.json()
-  const { idToken, refreshToken } = await signInEmulatorUser(emulator.url, { email, password: PASSWORD })
-  return { uid, email, idToken, refreshToken }
-}
-
-/** The provider's persisted user record, as its SDK keeps it after a sign-in. */
-function persistedUser({ uid, email, idToken, refreshToken }, apiKey) {
-  const now = String(Date.now())
-  return JSON.stringify({
-    uid, email, emailVerified: false, isAnonymous: false,
-    providerData: [{ providerId: 'password', uid: email, email, displayName: null, phoneNumber: null, photoURL: null }],
-    stsTokenManager: { refreshToken, accessToken: idToken, expirationTime: Date.now() + 3_600_000 },
-    createdAt: now, lastLoginAt: now, apiKey, appName: '[DEFAULT]',
-  })
-}
 
 async function wordFile() {
   const children = ['Spring', 'Autumn'].flatMap((title) => [
@@ -96,11 +58,8 @@ describe('story library of a signed-in author', () => {
       // As a guest, import a Word document: a story on this device.
       const { page, consoleLines } = await openApp(browser.context, server.origin, { path: '/stories', storage: { 'iw-local-stories': '1' } })
       await waitForMount(page)
-      const config = await page.evaluate(() => {
-        const settings = document.querySelector('#__nuxt').__vue_app__.$nuxt.$config.public
-        return { apiBase: settings.apiBase, apiKey: settings.firebase.apiKey }
-      })
-      await routeServices(browser.context, config.apiBase)
+      const config = await runtimeConfig(page)
+      await routeAccountServices(browser.context, services, config.apiBase)
       await page.locator('.story-library input[type=file]').setInputFiles({ name: 'Seasons.docx', mimeType: 'application/octet-stream', buffer: await wordFile() })
       await page.getByText('2 chapters:').waitFor()
       await page.getByRole('button', { name: 'Import', exact: true }).last().click()
@@ -108,11 +67,11 @@ describe('story library of a signed-in author', () => {
       const [deviceId] = await deviceIndex(page)
 
       // Sign in (with the draft cache on): the story shows under "On this device".
-      const account = await newAccount()
+      const account = await createAccount(services, { email: 'mover@example.com', displayName: 'Mo Ver' })
       await page.evaluate(({ key, value }) => {
         localStorage.setItem(key, value)
         localStorage.setItem('iw-draft-cache', '1')
-      }, { key: `firebase:authUser:${config.apiKey}:[DEFAULT]`, value: persistedUser(account, config.apiKey) })
+      }, { key: sessionKey(config.apiKey), value: persistedUser(account, config.apiKey) })
       await reloadLibrary(page)
       await row(page, 'Seasons', { device: true }).waitFor()
       assert.equal(await page.getByText('Guest mode', { exact: false }).count(), 0)

@@ -4,29 +4,24 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import { signInEmulatorUser, startAuthEmulator } from '../../standin/auth-emulator.mjs'
-import { startStandin } from '../../standin/server.mjs'
-
-const PROVIDER_HOSTS = ['identitytoolkit.googleapis.com', 'securetoken.googleapis.com']
-const PASSWORD = 'long enough secret'
+import {
+  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+} from './account-services.mjs'
 
 let server
-let emulator
+let services
 let standin
 let config
 
 before(async () => {
-  emulator = await startAuthEmulator()
-  standin = await startStandin({ authEmulatorUrl: emulator.url })
+  services = await startAccountServices()
+  standin = services.standin
   server = await startStaticServer()
   const browser = await launchBrowser()
   try {
     const { page } = await openApp(browser.context, server.origin, { path: '/login' })
     await waitForMount(page)
-    config = await page.evaluate(() => {
-      const values = document.querySelector('#__nuxt').__vue_app__.$nuxt.$config.public
-      return { apiBase: values.apiBase, apiKey: values.firebase.apiKey }
-    })
+    config = await runtimeConfig(page)
   } finally {
     await browser.close()
   }
@@ -34,74 +29,33 @@ before(async () => {
 
 after(async () => {
   await server?.close()
-  await standin?.close()
-  await emulator?.close()
+  await services?.close()
 })
 
-/**
- * Routes the provider to the emulator and the API origin to the stand-in; nothing else leaves the machine.
- * `setOffline` cuts both the browser's network and these routes (which the browser's own switch does not reach).
- */
-async function routeServices(context) {
-  let offline = false
-  await context.route('**/*', async (route) => {
-    const url = new URL(route.request().url())
-    if (url.hostname === '127.0.0.1') return route.continue()
-    if (offline) return route.abort('internetdisconnected')
-    let target = null
-    if (PROVIDER_HOSTS.includes(url.hostname)) target = `${emulator.url}/${url.hostname}${url.pathname}${url.search}`
-    else if (url.origin === new URL(config.apiBase).origin) target = `${standin.url}${url.pathname}${url.search}`
-    if (!target) return route.abort('blockedbyclient')
-    // A connection the stand-in drops reaches the page as one that failed.
-    const response = await route.fetch({ url: target }).catch(() => null)
-    return response ? route.fulfill({ response }) : route.abort('connectionreset')
-  })
-  return {
-    async setOffline(value) {
-      offline = value
-      await context.setOffline(value)
-    },
-  }
-}
+const routeServices = (context) => routeAccountServices(context, services, config.apiBase)
 
 let accounts = 0
 
 /** A new account with one story of one chapter, made through the service. */
 async function accountWithStory() {
   accounts += 1
-  const email = `novelist${accounts}@example.com`
-  const signup = await fetch(`${standin.url}/api/signup`, {
-    method: 'POST', body: JSON.stringify({ email, password: PASSWORD, display_name: `Novelist ${accounts}` }),
-  })
-  assert.equal(signup.status, 200)
-  const { uid } = await signup.json()
-  const { idToken, refreshToken } = await signInEmulatorUser(emulator.url, { email, password: PASSWORD })
+  const account = await createAccount(services, { email: `novelist${accounts}@example.com`, displayName: `Novelist ${accounts}` })
   const call = async (path, body) => {
-    const response = await fetch(`${standin.url}/api/${uid}/${path}`, {
-      method: 'POST', headers: { authorization: `Bearer ${idToken}` }, body: JSON.stringify(body),
+    const response = await fetch(`${standin.url}/api/${account.uid}/${path}`, {
+      method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
     })
     assert.equal(response.status, 200)
     return response.json()
   }
   const story = await call('stories', { title: 'Harbour' })
   const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
-  return { uid, email, idToken, refreshToken, storyId: story.id, chapterId: chapter.id }
-}
-
-function session(account) {
-  const now = String(Date.now())
-  return JSON.stringify({
-    uid: account.uid, email: account.email, emailVerified: false, isAnonymous: false,
-    providerData: [{ providerId: 'password', uid: account.email, email: account.email, displayName: null, phoneNumber: null, photoURL: null }],
-    stsTokenManager: { refreshToken: account.refreshToken, accessToken: account.idToken, expirationTime: Date.now() + 3_600_000 },
-    createdAt: now, lastLoginAt: now, apiKey: config.apiKey, appName: '[DEFAULT]',
-  })
+  return { ...account, storyId: story.id, chapterId: chapter.id }
 }
 
 async function openStory(context, account, { draftCache = true } = {}) {
   const opened = await openApp(context, server.origin, {
     path: `/stories/${account.storyId}`,
-    storage: { ...(draftCache ? { 'iw-draft-cache': '1' } : {}), [`firebase:authUser:${config.apiKey}:[DEFAULT]`]: session(account) },
+    storage: { ...(draftCache ? { 'iw-draft-cache': '1' } : {}), [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) },
   })
   await waitForMount(opened.page)
   await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
