@@ -9,7 +9,10 @@ import { extname, join, normalize, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
 
-export const PUBLIC_DIR = fileURLToPath(new URL('../../.output/public/', import.meta.url))
+// IW_PUBLIC_DIR lets a developer test a private copy of a build while the shared one is being rebuilt.
+export const PUBLIC_DIR = process.env.IW_PUBLIC_DIR
+  ? resolve(process.env.IW_PUBLIC_DIR) + '/'
+  : fileURLToPath(new URL('../../.output/public/', import.meta.url))
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
