@@ -12,7 +12,10 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-export const buildDir = path.join(repoRoot, 'build/host-test');
+// IW_HOST_BUILD_DIR points the tests at a private test build of the host.
+export const buildDir = process.env.IW_HOST_BUILD_DIR
+  ? path.resolve(process.env.IW_HOST_BUILD_DIR)
+  : path.join(repoRoot, 'build/host-test');
 export const appIdentifier = 'com.inkwold.desktop';
 const webDriverBinary = '/usr/bin/WebKitWebDriver';
 
