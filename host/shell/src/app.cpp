@@ -1,12 +1,14 @@
 #include "shell/app.h"
 
 #include <charconv>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
 
 #include "app_scheme.h"
@@ -237,6 +239,30 @@ App::~App() = default;
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 
+namespace {
+
+struct UpdaterSource {
+  std::string endpoint;
+  std::string pubkey;
+};
+
+// Test builds may point the updater at a loopback feed and a test key, written by the desktop tests into
+// "test-updater.json" of the data folder before the app starts. Release builds never read it.
+UpdaterSource updater_source(const HostConfig& config, const std::filesystem::path& app_data) {
+  UpdaterSource source{config.updater.endpoint, std::string(config.updater.pubkey)};
+  if (!config.allow_automation) return source;
+  std::ifstream file(app_data / "test-updater.json");
+  if (!file) return source;
+  const auto settings = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  if (settings.is_object() && settings.value("endpoint", "").size() > 0) {
+    source.endpoint = settings.value("endpoint", "");
+    source.pubkey = settings.value("pubkey", "");
+  }
+  return source;
+}
+
+}  // namespace
+
 Result<App> build_app(CompiledContext context, AppOptions options) {
   const HostConfig& config = context.config;
   const std::string package(config.package_name);
@@ -250,14 +276,15 @@ Result<App> build_app(CompiledContext context, AppOptions options) {
       .url_scope = context.permissions.opener_scope,
       .record_file = config.allow_automation ? app_data_dir(config.identifier) / "test-opened-urls.log" : "",
   };
+  const UpdaterSource updater = updater_source(config, app_data_dir(config.identifier));
   options.on_command = with_services(
       ServiceSettings{.permissions = context.permissions,
                       .app_data = app_data_dir(config.identifier),
                       .product_name = product,
                       .version = std::string(config.version),
                       .identifier = std::string(config.identifier),
-                      .updater_endpoint = config.updater.endpoint,
-                      .updater_pubkey = std::string(config.updater.pubkey),
+                      .updater_endpoint = updater.endpoint,
+                      .updater_pubkey = updater.pubkey,
                       .opener_record_file = opener.record_file},
       std::move(options.on_command));
   auto impl = std::make_unique<App::Impl>(std::move(context), std::move(options));
