@@ -1,7 +1,7 @@
 // Mounts a component the way the app shows it: with the UI kit, a fresh store, a memory router holding the
 // given routes, and the app's global link button.
 import { mount } from '@vue/test-utils'
-import { createPinia, setActivePinia } from 'pinia'
+import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import * as directives from 'vuetify/directives'
@@ -25,12 +25,13 @@ const Blank = defineComponent(() => () => h('div'))
 const KNOWN_PATHS = ['/', '/login', '/signup', '/reset', '/stories', '/stories/:id', '/:userid/profile', '/:userid/friends',
   '/update-profile', '/shared', '/find-friends', '/feedback', '/download']
 
-export async function mountPage(component: Component, { path = '/', props = {}, stubs = {} }: {
+/** Mounts with a fresh store, or with `pinia` when the test has filled one beforehand. */
+export async function mountPage(component: Component, { path = '/', props = {}, stubs = {}, pinia = createPinia() }: {
   path?: string
   props?: Record<string, unknown>
   stubs?: Record<string, Component | boolean>
+  pinia?: Pinia
 } = {}) {
-  const pinia = createPinia()
   setActivePinia(pinia)
   const router = createRouter({ history: createMemoryHistory(), routes: KNOWN_PATHS.map((known) => ({ path: known, component: Blank })) })
   await router.push(path)
