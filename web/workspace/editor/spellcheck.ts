@@ -6,15 +6,10 @@ import { Plugin, PluginKey, type EditorState, type Selection } from 'prosemirror
 import { Decoration, DecorationSet } from 'prosemirror-view'
 import { BLOCK_TYPES } from '@library/model/schema'
 
-export type SpellcheckSource = 'lexicon' | 'platform' | 'off'
-
 /** The part of the spelling engine the marks need: half-open UTF-16 ranges [s0, e0, s1, e1, ...] of unknown words. */
 export interface SpellEngine {
   checkText(text: string): ArrayLike<number>
 }
-
-/** Words of the story's dictionaries for the spelling engine, with their word categories. */
-export interface WordFeed { words: string[], categories: ArrayLike<number> }
 
 /** Transaction meta that empties the cache and recomputes the marks. */
 export const SPELLCHECK_REFRESH = 'spellcheckRefresh'
@@ -25,12 +20,6 @@ interface SpellcheckState {
   set: DecorationSet
   /** From a document change until the selection next moves without one. */
   typing: boolean
-}
-
-/** Attributes of the editable element: with our own marks (or none) outside checkers are asked to stay away. */
-export function spellcheckAttributes(source: SpellcheckSource): Record<string, string> {
-  if (source === 'platform') return { spellcheck: 'true' }
-  return { spellcheck: 'false', 'data-gramm': 'false', 'data-gramm_editor': 'false', 'data-enable-grammarly': 'false' }
 }
 
 const OBJECT_CHAR = '\ufffc'
@@ -135,4 +124,13 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
       decorations: (state) => spellcheckKey.getState(state)?.set,
     },
   })
+}
+
+/** One spelling mark: the unknown word as written and its document range. */
+export interface SpellMark { word: string, from: number, to: number }
+
+/** The first spelling mark covering or touching a document position, if any. */
+export function spellMarkAt(state: EditorState, pos: number): SpellMark | null {
+  const mark = spellcheckKey.getState(state)?.set.find(pos, pos)[0]
+  return mark ? { word: (mark.spec as { word: string }).word, from: mark.from, to: mark.to } : null
 }

@@ -15,8 +15,10 @@ export async function buildEditorFixture(outDir) {
     plugins: [vue()],
     resolve: {
       alias: {
+        '@shell': `${web}shell`,
         '@library': `${web}library`,
         '@workspace': `${web}workspace`,
+        '@lexicon': `${web}lexicon`,
       },
     },
     build: { outDir, emptyOutDir: true, minify: false, sourcemap: false },
