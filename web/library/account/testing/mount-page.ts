@@ -26,10 +26,12 @@ const KNOWN_PATHS = ['/', '/login', '/signup', '/reset', '/stories', '/stories/:
   '/update-profile', '/shared', '/find-friends', '/feedback', '/download']
 
 /** Mounts with a fresh store, or with `pinia` when the test has filled one beforehand. */
-export async function mountPage(component: Component, { path = '/', props = {}, stubs = {}, pinia = createPinia() }: {
+export async function mountPage(component: Component, { path = '/', props = {}, stubs = {}, components = {}, pinia = createPinia() }: {
   path?: string
   props?: Record<string, unknown>
   stubs?: Record<string, Component | boolean>
+  /** Further components the app registers globally. */
+  components?: Record<string, Component>
   pinia?: Pinia
 } = {}) {
   setActivePinia(pinia)
@@ -39,7 +41,7 @@ export async function mountPage(component: Component, { path = '/', props = {}, 
   const wrapper = mount(component, {
     props,
     attachTo: document.body,
-    global: { plugins: [vuetify, pinia, router], components: { NuxtLinkBtn }, stubs },
+    global: { plugins: [vuetify, pinia, router], components: { NuxtLinkBtn, ...components }, stubs },
   })
   return { wrapper, router, pinia }
 }
