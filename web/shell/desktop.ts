@@ -28,3 +28,8 @@ export async function askYesNo(title: string, message: string, kind: DialogKind 
 export async function showMessage(title: string, message: string, kind: DialogKind = 'info'): Promise<void> {
   await invoke('dialog|message', { title, message, kind, buttons: 'Ok' })
 }
+
+/** The version of the running desktop application, as the shell reports it. */
+export async function desktopAppVersion(): Promise<string> {
+  return String(await invoke<string>('app|version'))
+}

@@ -21,7 +21,7 @@ async function modulesOfDownloadPage() {
     await page.evaluate(() => {
       window.location.hash = '#/download'
     })
-    await page.waitForFunction(() => document.body.textContent.includes('download'))
+    await page.waitForFunction(() => document.querySelector('.download') !== null)
     return loaded
   } finally {
     await browser.close()

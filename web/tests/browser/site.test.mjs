@@ -1,0 +1,109 @@
+// The public pages and the feedback page against the web service stand-in: the download page offers the
+// stand-in's latest installer for this machine with its notes (raw HTML shown as text), the landing page links
+// into the app, and a signed-in author sends a report and reads it back.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
+import {
+  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+} from './account-services.mjs'
+
+let server
+let services
+let config
+
+before(async () => {
+  services = await startAccountServices()
+  server = await startStaticServer()
+  const browser = await launchBrowser()
+  try {
+    const { page } = await openApp(browser.context, server.origin, { path: '/login' })
+    await waitForMount(page)
+    config = await runtimeConfig(page)
+  } finally {
+    await browser.close()
+  }
+})
+
+after(async () => {
+  await server?.close()
+  await services?.close()
+})
+
+async function openSite(path, storage = {}) {
+  const browser = await launchBrowser()
+  await routeAccountServices(browser.context, services, config.apiBase)
+  const { page } = await openApp(browser.context, server.origin, { path, storage })
+  await waitForMount(page)
+  return { browser, page }
+}
+
+describe('site pages', () => {
+  it('the download page offers this machine\'s installer, the others and the notes', async () => {
+    services.standin.state.releases = [{
+      version: '0.3.0',
+      name: 'Inkwold 0.3.0',
+      published_at: '2026-03-05T12:00:00',
+      notes: '## Faster saves\n<b>bold?</b>',
+      assets: [
+        { name: 'Inkwold-0.3.0.AppImage', size: 12_582_912, download: '/files/Inkwold-0.3.0.AppImage' },
+        { name: 'Inkwold-0.3.0.msi', size: 10_485_760, download: 'https://files.example/Inkwold-0.3.0.msi' },
+        { name: 'checksums.txt', size: 100, download: '/files/checksums.txt' },
+      ],
+    }]
+    const { browser, page } = await openSite('/download')
+    try {
+      const primary = page.getByRole('link', { name: 'Download for Linux' })
+      await primary.waitFor()
+      assert.equal(await primary.getAttribute('href'), `${config.apiBase}/files/Inkwold-0.3.0.AppImage`)
+      await page.getByText('.AppImage · 12.0 MB').waitFor()
+      assert.equal((await page.locator('.download__others').innerText()).trim(), 'Windows (.msi)')
+      assert.equal(await page.title(), 'Download Inkwold')
+
+      await page.getByText('Release notes — Inkwold 0.3.0').click()
+      await page.locator('.release-notes h2', { hasText: 'Faster saves' }).waitFor()
+      assert.equal(await page.locator('.release-notes b').count(), 0)
+      assert.match(await page.locator('.release-notes').innerText(), /<b>bold\?<\/b>/)
+    } finally {
+      await browser.close()
+    }
+  })
+
+  it('the landing page invites a visitor in, and its footer leads to the feedback page in the app', async () => {
+    const { browser, page } = await openSite('/')
+    try {
+      await page.getByRole('heading', { name: 'Write the story. We\'ll keep the pages.' }).waitFor()
+      assert.ok(await page.locator('.landing__actions').getByText('Sign up free').isVisible())
+      await page.locator('.site-footer').getByRole('link', { name: 'Feedback' }).click()
+      await waitForRoute(page, '/feedback')
+      await page.getByText('Sign in to send feedback and see your reports.').waitFor()
+    } finally {
+      await browser.close()
+    }
+  })
+
+  it('a signed-in author sends a report and reads it back', async () => {
+    const account = await createAccount(services, { email: 'reporter@example.com', displayName: 'Reporter' })
+    const { browser, page } = await openSite('/feedback', { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) })
+    try {
+      await page.getByText('Nothing yet — your reports and their replies will appear here.').waitFor({ timeout: 15000 })
+      await page.getByRole('button', { name: 'Feature request' }).click()
+      await page.getByLabel('Title').fill('Chapter colours')
+      await page.getByLabel('Details').fill('Let me colour the chapter rail.')
+      await page.getByRole('button', { name: 'Send Feedback' }).click()
+      await page.getByText(/Thanks — your report is in as IW-\d+\./).waitFor()
+      const [sent] = [...services.standin.state.feedback.values()].map((entry) => entry.report)
+      assert.equal(sent.type, 'feature')
+      assert.match(sent.appVersion, /^web \d/)
+      assert.equal(sent.platform, 'linux')
+
+      await page.locator('.v-expansion-panel-title', { hasText: 'Chapter colours' }).click()
+      await page.getByText('Let me colour the chapter rail.').waitFor()
+      await page.getByLabel('Reply').fill('Also the plan view, please.')
+      await page.getByRole('button', { name: 'Reply', exact: true }).click()
+      await page.locator('.feedback__comment', { hasText: 'Also the plan view, please.' }).waitFor()
+    } finally {
+      await browser.close()
+    }
+  })
+})
