@@ -6,10 +6,11 @@ import { createServer } from 'vite'
 const web = fileURLToPath(new URL('../../../', import.meta.url))
 
 /**
- * `chapters`: one list of paragraph texts per chapter (the first chapter is the story's own "Chapter 1").
+ * `chapters`: one list of paragraph texts per chapter (the first chapter is the story's own "Chapter 1");
+ * `status`: the story's status, when not the new story's "drafting".
  * Answers {storyId, chapterIds, storage}.
  */
-export function seedGuestStory({ title = 'Salt', chapters = [[]] } = {}) {
+export function seedGuestStory({ title = 'Salt', chapters = [[]], status } = {}) {
   return withModules(async (load) => {
     const { BrowserStoryBackend } = await load('/library/storage/browser-story-backend.ts')
     const items = new Map()
@@ -19,7 +20,7 @@ export function seedGuestStory({ title = 'Salt', chapters = [[]] } = {}) {
       removeItem: (key) => { items.delete(key) },
       keys: () => [...items.keys()],
     }
-    const seeded = await writeStory(load, new BrowserStoryBackend(store), { title, chapters })
+    const seeded = await writeStory(load, new BrowserStoryBackend(store), { title, chapters, status })
     return { ...seeded, storage: Object.fromEntries(items) }
   })
 }
@@ -61,11 +62,12 @@ async function withModules(task) {
   }
 }
 
-async function writeStory(load, backend, { title, chapters }) {
+async function writeStory(load, backend, { title, chapters, status }) {
   const { LocalStoryService } = await load('/library/services/local-story-service.ts')
   const { countWords, sealContent, wrapContent } = await load('/library/model/index.ts')
   const service = new LocalStoryService(backend, () => Date.now())
   const story = await service.createStory({ title })
+  if (status) await service.saveStoryMeta(story.id, { status })
   const chapterIds = [(await service.fetchStory(story.id)).segments[0].id]
   for (let index = 1; index < chapters.length; index++) {
     chapterIds.push((await service.addSegment(story.id, { kind: 'chapter', title: `Chapter ${index + 1}` })).id)

@@ -1,0 +1,66 @@
+// Proofreading a guest story in the browser: the legend opens by itself once, Ctrl+Shift+P approves a paragraph
+// and moves on, the approvals are stored in the story file, and editing an approved paragraph flags it again.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
+import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+
+const PARAGRAPHS = ['The tide came in.', 'It left salt on the stones.', 'Gulls argued overhead.']
+
+describe('proofreading pass', () => {
+  let server
+  let browser
+
+  before(async () => {
+    server = await startStaticServer()
+    browser = await launchBrowser()
+  })
+
+  after(async () => {
+    await browser?.close()
+    await server?.close()
+  })
+
+  it('approves paragraph by paragraph, keeps the approvals, and flags an edited one', async () => {
+    const seeded = await seedGuestStory({ status: 'proofreading', chapters: [PARAGRAPHS] })
+    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+      storage: { 'iw-local-stories': '1', ...seeded.storage },
+      path: `/stories/${seeded.storyId}`,
+    })
+    await waitForMount(page)
+    const blocks = page.locator('.ProseMirror > p')
+    const marks = () => blocks.evaluateAll((nodes) => nodes.map((node) =>
+      [...node.classList].filter((name) => name.startsWith('proof-')).sort().join(' ')))
+    const count = page.locator('.proof-bar__count')
+
+    const legend = page.locator('.v-overlay__content', { hasText: 'Work down the chapter a paragraph at a time.' })
+    await legend.waitFor({ timeout: 15000 })
+    await legend.getByRole('button', { name: 'Got it' }).click()
+    await legend.waitFor({ state: 'hidden' })
+
+    await blocks.first().click()
+    await page.keyboard.press('Control+Shift+P')
+    await page.waitForFunction(() => document.querySelector('.proof-bar__count')?.textContent?.replace(/\s/g, '') === '1/3')
+    assert.deepEqual(await marks(), ['proof-passed', 'proof-current proof-draft', 'proof-draft'])
+
+    await page.keyboard.press('Control+Shift+P')
+    await page.keyboard.press('Control+Shift+P')
+    await page.waitForFunction(() => document.querySelector('.proof-bar__count')?.textContent?.replace(/\s/g, '') === '3/3')
+    assert.deepEqual(await marks(), ['proof-passed', 'proof-passed', 'proof-passed'], 'no highlight once all are approved')
+    await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 10000 })
+
+    await page.reload()
+    await waitForMount(page)
+    await count.waitFor({ timeout: 15000 })
+    assert.equal((await count.textContent()).replace(/\s/g, ''), '3/3')
+    assert.equal(await legend.count(), 0, 'the legend opens by itself only once')
+
+    await blocks.nth(1).click()
+    await page.keyboard.press('End')
+    await page.keyboard.type(' Again.')
+    await page.waitForFunction(() => document.querySelector('.proof-bar__count')?.textContent?.replace(/\s/g, '') === '2/3')
+    assert.deepEqual(await marks(), ['proof-passed', 'proof-current proof-touched', 'proof-passed'])
+    await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 10000 })
+    assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
+  })
+})
