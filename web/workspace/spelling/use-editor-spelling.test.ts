@@ -1,38 +1,18 @@
 // @vitest-environment happy-dom
 // One editor's spelling over a real view and the real engine (the module and word list the web build writes to
 // public/), with stand-in engines only where a load must fail or be slow.
-import { readFileSync } from 'node:fs'
-import { dirname, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
 import { EditorState, TextSelection } from 'prosemirror-state'
 import { EditorView } from 'prosemirror-view'
-import { createLexicon } from '@lexicon'
 import { manuscriptSchema, type ManuscriptDoc } from '@library/model/schema'
 import type { WordFeed } from '@library/model/dictionary'
 import { spellcheckKey, spellcheckPlugin } from '@workspace/editor/spellcheck'
 import { doc, p, quote } from '@workspace/editor/testing'
 import type { EditorSpellEngine } from './engine'
 import { FOREIGN_SPELLCHECK_SEEN_KEY, type SpellcheckSource } from './spellcheck-source'
+import { loadRealEngine } from './testing'
 import { useEditorSpelling } from './use-editor-spelling'
-
-function publicFile(name: string): Uint8Array {
-  try {
-    return new Uint8Array(readFileSync(resolve(dirname(fileURLToPath(import.meta.url)), '../../public', name)))
-  } catch {
-    throw new Error(`web/public/${name} is missing: run scripts/build-web (or web/lexicon/build.sh web/public) first`)
-  }
-}
-
-let wasm: Uint8Array
-let wordList: Uint8Array
-beforeAll(() => {
-  wasm = publicFile('lexicon.wasm')
-  wordList = publicFile('lexicon.fst')
-})
-
-const realEngine = () => createLexicon({ wasm, dictionary: wordList })
 
 function stubEngine(): EditorSpellEngine & { free: ReturnType<typeof vi.fn> } {
   return { checkText: () => [], suggest: () => [], setCustomWords: () => {}, free: vi.fn() }
@@ -59,7 +39,7 @@ function editorWithSpelling(content: ManuscriptDoc, options: Options = {}) {
   const added: string[] = []
   let platformRequests = 0
   let loads = 0
-  const load = options.load ?? realEngine
+  const load = options.load ?? loadRealEngine
   let view: EditorView | null = null
   const scope = effectScope()
   const spelling = scope.run(() => useEditorSpelling({

@@ -1,0 +1,62 @@
+// Spelling on the writing page of a guest story, with the real engine and word list: a misspelt word is marked once
+// the caret leaves it, a suggestion from the right-click menu replaces it, and the source "off" removes every mark.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
+import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+
+describe('spelling in the editor', () => {
+  let server
+  let browser
+
+  before(async () => {
+    server = await startStaticServer()
+    browser = await launchBrowser()
+  })
+
+  after(async () => {
+    await browser?.close()
+    await server?.close()
+  })
+
+  it('marks a misspelt word, replaces it from the menu, and drops every mark when switched off', async () => {
+    const seeded = await seedGuestStory({ chapters: [['The tide came in.']] })
+    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+      storage: { 'iw-local-stories': '1', ...seeded.storage },
+      path: `/stories/${seeded.storyId}`,
+    })
+    await waitForMount(page)
+    const text = page.locator('.ProseMirror')
+    await text.getByText('The tide came in.').waitFor({ timeout: 15000 })
+    assert.equal(await text.getAttribute('spellcheck'), 'false')
+
+    await text.click()
+    await page.keyboard.press('Control+End')
+    await page.keyboard.type(' Teh wrold moved')
+    const marks = page.locator('.ProseMirror .spell-error')
+    // The word being typed and the one before it are spared until the caret leaves them.
+    await page.waitForFunction(() => document.querySelectorAll('.ProseMirror .spell-error').length === 1, null, { timeout: 15000 })
+    assert.deepEqual(await marks.allTextContents(), ['Teh'])
+    await page.keyboard.press('Home')
+    await page.waitForFunction(() => document.querySelectorAll('.ProseMirror .spell-error').length === 2)
+    assert.deepEqual(await marks.allTextContents(), ['Teh', 'wrold'])
+
+    await marks.filter({ hasText: 'wrold' }).click({ button: 'right' })
+    const menu = page.locator('.spell-menu')
+    await menu.waitFor({ timeout: 5000 })
+    assert.equal((await menu.locator('.spell-menu__word').textContent()).trim(), 'wrold')
+    await menu.locator('.v-list-item', { hasText: /^\s*world\s*$/ }).click()
+    await menu.waitFor({ state: 'detached', timeout: 5000 })
+    assert.match(await text.textContent(), /The tide came in\. Teh world moved$/)
+    await page.keyboard.press('ArrowLeft')
+    await page.waitForFunction(() => document.querySelectorAll('.ProseMirror .spell-error').length === 1)
+    assert.deepEqual(await marks.allTextContents(), ['Teh'])
+
+    await page.getByRole('button', { name: 'Spelling' }).click()
+    await page.locator('.v-overlay__content .v-list-item', { hasText: 'Nothing from Inkwold or your browser' }).click()
+    await page.waitForFunction(() => document.querySelectorAll('.ProseMirror .spell-error').length === 0)
+    assert.equal(await page.evaluate(() => localStorage.getItem('iw-spellcheck-source')), 'off')
+    assert.equal(await text.getAttribute('spellcheck'), 'false')
+    assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror' || /spellcheck/.test(line.text ?? '')), [])
+  })
+})
