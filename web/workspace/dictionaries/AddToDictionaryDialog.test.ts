@@ -11,7 +11,8 @@ const lexicon = vi.hoisted(() => ({ generateDetailedForms: vi.fn() }))
 vi.mock('@lexicon', () => lexicon)
 
 const vuetify = createVuetify({ components })
-const record = (id: string, name: string) => ({ id, name, data: { entries: [], dismissed: [] }, save_counter: 1 }) as DictionaryRecord
+const record = (id: string, name: string): DictionaryRecord =>
+  ({ id, name, data: { entries: [], dismissed: [] }, save_counter: 1, created_at: 0, updated_at: 0 })
 
 /** Forms as the engine would give them, by part of speech. */
 function fakeForms(word: string, pos: string) {

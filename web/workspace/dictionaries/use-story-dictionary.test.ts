@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { generateStoryKey, isSealed, storyKeyRing, type DictionaryEntry } from '@library/model'
 import { storyApi } from '@library/services/story-api'
-import type { Standin } from '../../standin/server.mjs'
 import { createDictionaryEncryption, openDictionaryData, sealDictionaryData } from './dictionary-keys'
 import { signIn, startDictionaryServices, type TestSession } from './testing/services'
 import { firstDictionaryName, useStoryDictionary, type DictionaryStory } from './use-story-dictionary'
@@ -15,7 +14,7 @@ const PROTECTION = { mode: 'password' } as never
 const entry = (word: string, category?: number): DictionaryEntry =>
   ({ word, pos: 'name', forms: [], generated: true, ...(category ? { category } : {}) })
 
-let standin: Standin
+let standin: Awaited<ReturnType<typeof startDictionaryServices>>
 beforeAll(async () => { standin = await startDictionaryServices() })
 afterAll(async () => {
   vi.unstubAllGlobals()
@@ -179,7 +178,7 @@ describe('useStoryDictionary for an account', () => {
     const [created] = dictionary.dictionaries.value
     expect(created).toMatchObject({ name: 'Ashes dictionary', encryption: null, save_counter: 2 })
     expect(idLists).toEqual([[created!.id]])
-    expect(standin.state.stories.get(story.id).dictionary_ids).toEqual([created!.id])
+    expect((await storyApi.fetchStory(uid, story.id)).dictionary_ids).toEqual([created!.id])
   })
 
   it('encrypts the first dictionary of a protected story and opens it on a later visit with the story key alone', async () => {

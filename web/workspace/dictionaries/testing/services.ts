@@ -1,10 +1,10 @@
 // The services the dictionary tests run against: the web service stand-in on 127.0.0.1 for accounts and the page's
 // local storage for guest story files, reached through the real story-service facade. The test file mocks
 // '@shell/session/firebase' with `session` so that the client sends a token the stand-in accepts.
+import { spawn } from 'node:child_process'
+import { resolve } from 'node:path'
 import { vi } from 'vitest'
-import { startStandin } from '../../../standin/server.mjs'
 import { setApiBase } from '@shell/api-base'
-import { memoryStore } from '@library/services/testing/fixtures'
 
 export interface TestSession { user: null | { uid: string, getIdToken(): Promise<string> } }
 
@@ -22,22 +22,39 @@ export function signIn(session: TestSession, uid: string): void {
 }
 
 function pageStorage(): Storage {
-  const store = memoryStore()
+  const items = new Map<string, string>()
   return {
-    getItem: store.getItem,
-    setItem: store.setItem,
-    removeItem: store.removeItem,
-    clear: () => store.items.clear(),
-    key: (index) => [...store.items.keys()][index] ?? null,
-    get length() { return store.items.size },
+    getItem: (key) => items.get(key) ?? null,
+    setItem: (key, value) => { items.set(key, value) },
+    removeItem: (key) => { items.delete(key) },
+    clear: () => items.clear(),
+    key: (index) => [...items.keys()][index] ?? null,
+    get length() { return items.size },
   }
 }
 
-/** Starts the stand-in and points the client at it; guest stories go to a fresh in-memory local storage. */
-export async function startDictionaryServices() {
-  const standin = await startStandin()
-  setApiBase(standin.url)
-  // A DOM test environment brings its own local storage.
+/**
+ * Starts the stand-in (in a child process: a DOM test environment cannot load it) and points the client at it; guest
+ * stories go to the environment's local storage, or a fresh in-memory one without a DOM. `close` stops it.
+ */
+export async function startDictionaryServices(): Promise<{ url: string, close(): Promise<void> }> {
+  // Vitest runs from the web folder.
+  const child = spawn(process.execPath, [resolve('workspace/dictionaries/testing/standin-process.mjs')], { stdio: ['pipe', 'pipe', 'inherit'] })
+  const url = await new Promise<string>((ready, fail) => {
+    let output = ''
+    child.stdout.on('data', (chunk: Buffer) => {
+      output += chunk.toString()
+      if (output.includes('\n')) ready(output.trim())
+    })
+    child.once('exit', (code) => fail(new Error(`stand-in exited with ${code}`)))
+  })
+  setApiBase(url)
   if (typeof window === 'undefined') vi.stubGlobal('window', { localStorage: pageStorage() })
-  return standin
+  return {
+    url,
+    close: () => new Promise((done) => {
+      child.once('exit', () => done())
+      child.stdin.end()
+    }),
+  }
 }
