@@ -1,5 +1,5 @@
 // Chapters on the writing page in a browser's guest workspace: add, switch, rename and reorder, and a reload
-// finds every change.
+// finds every change; a split at the caret stores both halves.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
@@ -21,8 +21,8 @@ describe('chapters in the guest workspace', () => {
     await server?.close()
   })
 
-  it('adds, switches, renames and reorders chapters, and a reload finds them all', async () => {
-    const seeded = await seedGuestStory({ chapters: [['The tide came in.'], ['Gulls over the harbour.']] })
+  it('adds, switches, renames, reorders and splits chapters, and a reload finds them all', async () => {
+    const seeded = await seedGuestStory({ chapters: [['The tide came in.', 'It left salt behind.'], ['Gulls over the harbour.']] })
     const { page, consoleLines } = await openApp(browser.context, server.origin, {
       storage: { ...LOCAL_FLAG, ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
@@ -74,6 +74,17 @@ describe('chapters in the guest workspace', () => {
     assert.equal(await heading.inputValue(), 'Low Water')
     await rows.getByText('Chapter 1').click()
     await text.getByText('The tide came in.').waitFor({ timeout: 10000 })
+
+    // Split before the second paragraph: it opens as a new chapter right after, and the first half stays behind.
+    await text.getByText('It left salt behind.').click()
+    await page.keyboard.press('Home')
+    await page.keyboard.press('Control+Enter')
+    await rows.nth(3).getByText('New Chapter').waitFor({ timeout: 10000 })
+    await text.getByText('It left salt behind.').waitFor({ timeout: 10000 })
+    assert.doesNotMatch(await text.textContent(), /The tide came in/)
+    await rows.getByText('Chapter 1').click()
+    await text.getByText('The tide came in.').waitFor({ timeout: 10000 })
+    assert.doesNotMatch(await text.textContent(), /salt behind/)
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
   })
 })
