@@ -215,6 +215,15 @@ describe('useStoryDictionary for an account', () => {
     expect(later.datas.value.has(other!.id)).toBe(false)
     await expect(later.addEntry(entry('Nope'), other!.id)).rejects.toThrow('Dictionary is locked')
     expect((await storedRecord(uid, { ...story, dictionary_ids: [other!.id] }, other!.id)).save_counter).toBe(1)
+
+    // Loaded while the story was locked; unlocked since, a change reads the dictionary afresh and saves.
+    storyKeyRing.clear()
+    const unlockedLater = dictionaryFor(uid, { ...protectedStory, dictionary_ids: [created.id] }).dictionary
+    await unlockedLater.refresh()
+    expect(unlockedLater.datas.value.size).toBe(0)
+    storyKeyRing.set(story.id, storyKey)
+    await unlockedLater.addEntry(entry('Mab'), created.id)
+    expect(unlockedLater.wordFeed.value.words).toEqual(['Quorrin', 'Mab'])
   })
 
   it('re-applies a change over another window\'s save, and gives up after three conflicts with the other data kept', async () => {

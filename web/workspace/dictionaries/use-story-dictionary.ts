@@ -191,7 +191,8 @@ export function useStoryDictionary(options: StoryDictionaryOptions) {
 
   async function applyDictionaryChange(record: DictionaryRecord, change: DictionaryChangeFn): Promise<void> {
     const { uid, story } = openStory()
-    keyForSave(uid, story, record)
+    // A locked guest story refuses before anything is read; an account dictionary may still open on the fresh read.
+    if (isGuest(uid)) keyForSave(uid, story, record)
     let base = record.save_counter
     let current = datas.value.get(record.id)
     if (!current) ({ base, current } = await reread(uid, story, record.id))
