@@ -30,7 +30,7 @@ describe('story page bars in the guest workspace', () => {
     })
     await waitForMount(page)
     await page.locator('.ProseMirror').getByText('The tide came in.').waitFor({ timeout: 15000 })
-    const title = page.getByLabel('Title')
+    const title = page.getByLabel('Title', { exact: true })
     assert.equal(await title.inputValue(), 'Salt')
 
     await title.fill('Salt Flats')
@@ -51,11 +51,44 @@ describe('story page bars in the guest workspace', () => {
     await page.reload()
     await waitForMount(page)
     await page.locator('.ProseMirror').getByText('The tide came in.').waitFor({ timeout: 15000 })
-    assert.equal(await page.getByLabel('Title').inputValue(), 'Salt Flats')
-    assert.equal(await page.getByLabel('Title').getAttribute('readonly'), '')
+    assert.equal(await page.getByLabel('Title', { exact: true }).inputValue(), 'Salt Flats')
+    assert.equal(await page.getByLabel('Title', { exact: true }).getAttribute('readonly'), '')
     await page.getByText('Finished — read-only').waitFor({ timeout: 5000 })
     assert.match(await page.getByTitle('Word count and goal').textContent(), /4 \/ 1,000 words/)
     assert.equal(await page.locator('.ProseMirror').getAttribute('contenteditable'), 'false')
+    assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
+  })
+
+  it('keeps synopses, notes and book metadata edited in the plan view across a reload', async () => {
+    const seeded = await seedGuestStory({ chapters: [['The tide came in. It left salt. Gulls came.'], []] })
+    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+      storage: { ...LOCAL_FLAG, ...seeded.storage },
+      path: `/stories/${seeded.storyId}`,
+    })
+    await waitForMount(page)
+    await page.locator('.ProseMirror').getByText('The tide came in.').waitFor({ timeout: 15000 })
+
+    await page.getByRole('button', { name: 'Plan view' }).click()
+    await page.getByText('“The tide came in. It left salt.…”').waitFor({ timeout: 5000 })
+    await page.getByText('(nothing written yet)').waitFor({ timeout: 5000 })
+    await page.getByLabel('Synopsis for Chapter 1').fill('The sea comes and goes.')
+    await page.getByLabel('Research notes for Chapter 2').fill('Tide tables of 1890')
+    await page.getByLabel('Genre').fill('Literary')
+    await page.getByLabel('Author / pen name').click()
+    await savedChip(page).waitFor({ timeout: 5000 })
+
+    await page.reload()
+    await waitForMount(page)
+    await page.locator('.ProseMirror').getByText('The tide came in.').waitFor({ timeout: 15000 })
+    await page.getByRole('button', { name: 'Plan view' }).click()
+    await page.getByText('“The tide came in. It left salt.…”').waitFor({ timeout: 5000 })
+    assert.equal(await page.getByLabel('Synopsis for Chapter 1').inputValue(), 'The sea comes and goes.')
+    assert.equal(await page.getByLabel('Research notes for Chapter 2').inputValue(), 'Tide tables of 1890')
+    assert.equal(await page.getByLabel('Genre').inputValue(), 'Literary')
+
+    await page.getByRole('button', { name: 'Write Chapter 2' }).click()
+    await page.locator('.ProseMirror').waitFor({ state: 'visible', timeout: 5000 })
+    assert.equal(await page.getByLabel('Synopsis for Chapter 1').count(), 0)
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
   })
 })
