@@ -253,7 +253,7 @@ describe('EditorTopBar', () => {
 describe('EditorStatusBar', () => {
   const statusBar = (props: Record<string, unknown> = {}) => mountWithKit(EditorStatusBar, {
     readOnly: false, saveIndicator: null, proofProgress: null, storyProof: null, totalWords: 10, targetWords: 0,
-    wordProgress: 0, targetDraft: null, zoom: 1, ...props,
+    wordProgress: 0, targetDraft: null, zoom: 1, spellcheckSource: 'lexicon', ...props,
   })
 
   it('shows the read-only marker and the save chip when there are such', () => {
@@ -261,6 +261,13 @@ describe('EditorStatusBar', () => {
     const wrapper = statusBar({ readOnly: true, saveIndicator: { icon: 'mdi-alert', text: 'Save failed', color: 'error' } })
     expect(wrapper.text()).toContain('Finished — read-only')
     expect(wrapper.find('.save-chip').text()).toBe('Save failed')
+  })
+
+  it('shows the proofreading progress only while there is some, and passes its requests on', async () => {
+    expect(statusBar().text()).not.toContain('proofread')
+    const wrapper = statusBar({ proofProgress: { done: 3, total: 10 } })
+    const button = wrapper.find('button[title="Proofreading progress"]')
+    expect(button.text()).toBe('3 / 10 proofread')
   })
 
   it('passes zoom requests on', async () => {
