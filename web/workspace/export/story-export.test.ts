@@ -61,8 +61,8 @@ function pageExport(story: Awaited<ReturnType<typeof guestStory>>) {
   const lock = useStoryLock(story.id)
   const flush = vi.fn(async () => {})
   const exporter = useStoryPageExport({
-    uid: ref(LOCAL_WORKSPACE), storyId: story.id, story: ref(story), lock, flush,
-    titlePage: (name) => (name === 'author' ? 'Ada Quill' : ''),
+    uid: () => LOCAL_WORKSPACE, storyId: story.id, story: ref(story), lock, flush,
+    titlePageContext: () => ({ title: story.title, totalWords: 0, bookMeta: { author: 'Ada Quill' }, contact: null }),
     paragraphStyle: () => ({ ...DEFAULT_PARAGRAPH_STYLE }),
     displayName: () => 'Ada',
   })

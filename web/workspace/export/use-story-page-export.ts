@@ -2,7 +2,7 @@
 // title-page values the editor shows and the paragraph style the manuscript uses.
 
 import type { Ref } from 'vue'
-import { sealContent, type ParagraphStyle, type StoredContent } from '@library/model'
+import { sealContent, titlePageValue, type ParagraphStyle, type StoredContent, type TitlePageContext } from '@library/model'
 import { downloadBlob } from './download'
 import { exportChapters } from './export-chapters'
 import { useStoryExport } from './use-story-export'
@@ -14,13 +14,13 @@ import { readBookMeta } from '@workspace/plan/book-meta'
 import type { useStoryLock } from '@workspace/story/use-story-lock'
 
 export interface StoryPageExportContext {
-  uid: Ref<WorkspaceUid>
+  uid(): WorkspaceUid
   storyId: string
   story: Ref<FullStoryRecord | null>
   lock: ReturnType<typeof useStoryLock>
   flush(): Promise<void>
-  /** The editor's title-page resolver. */
-  titlePage: MetaResolver
+  /** What the editor's title-page fields show: story title, word total, opened book metadata, profile contact. */
+  titlePageContext(): TitlePageContext
   paragraphStyle(): ParagraphStyle
   /** The signed-in author's display name, the author when the title page has none. */
   displayName(): string | null | undefined
@@ -31,7 +31,8 @@ export const UNTITLED_STORY = 'Untitled Story'
 
 export function useStoryPageExport(context: StoryPageExportContext) {
   const { lock } = context
-  const fetchBundle = () => storyApi.exportStory(context.uid.value, context.storyId)
+  const fetchBundle = () => storyApi.exportStory(context.uid(), context.storyId)
+  const titlePage: MetaResolver = (field, round) => titlePageValue(field, round, context.titlePageContext())
   return useStoryExport({
     title: () => context.story.value?.title || null,
     isEncrypted: () => !!context.story.value?.encryption,
@@ -44,11 +45,11 @@ export function useStoryPageExport(context: StoryPageExportContext) {
     composeWold: (bundle) => composeWold(bundle),
     async openChapters() {
       await context.flush()
-      return exportChapters(await fetchBundle(), lock.openBlock, context.titlePage)
+      return exportChapters(await fetchBundle(), lock.openBlock, titlePage)
     },
     exportMeta: () => ({
       title: context.story.value?.title || UNTITLED_STORY,
-      author: context.titlePage('author', null) || context.displayName() || null,
+      author: titlePage('author', null) || context.displayName() || null,
       paragraph_style: context.paragraphStyle(),
     }),
     download: downloadBlob,
