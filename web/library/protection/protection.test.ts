@@ -144,6 +144,9 @@ describe('guest story protection', () => {
     const stored = await fetchStory(story.id)
     expect(stored.book_meta).toEqual({ author: 'Ada Quill' })
     expect(stored.segments[1]!.synopsis).toBe('A storm')
+    // The page's record follows what was stored.
+    expect(story.book_meta).toEqual({ author: 'Ada Quill' })
+    expect(story.segments[1]!.synopsis).toBe('A storm')
     expect(stored.encryption).toBeNull()
     expect(storyKeyRing.get(story.id)).toBeNull()
     const chapters = await readChapters(stored, null)

@@ -102,7 +102,9 @@ async function resealPlanTexts(uid: WorkspaceUid, storyId: string, segment: Segm
       patch[field] = await resealText(segment[field], sealing)
     }
   }
-  if (Object.keys(patch).length > 0) await storyApi.saveSegmentMeta(uid, storyId, segment.id, patch)
+  if (Object.keys(patch).length === 0) return
+  await storyApi.saveSegmentMeta(uid, storyId, segment.id, patch)
+  Object.assign(segment, patch)
 }
 
 /** Book metadata is stored sealed as the JSON text of the object, and plain as the object itself. */
@@ -112,11 +114,14 @@ async function resealBookMeta(uid: WorkspaceUid, story: ResealTarget['story'], s
   const meta = isSealed(stored) ? JSON.parse(await openString(stored, sealing.from)) as unknown : stored
   const next = sealing.to ? await sealString(JSON.stringify(meta), sealing.to) : meta
   await storyApi.saveStoryMeta(uid, story.id, { book_meta: next })
+  story.book_meta = next
 }
 
 /**
  * Rewrites the story chapter by chapter under the new sealing, reporting the share done as a rounded percentage.
- * A failure stops the walk: chapters already written have the new sealing, the rest the old one.
+ * A failure stops the walk: chapters already written have the new sealing, the rest the old one. The story record
+ * given (the page's own) takes each plan text and the book metadata in the form just stored, so the page never
+ * holds a text sealed under a key it is about to forget.
  */
 export async function resealStory(target: ResealTarget, sealing: Sealing, onProgress: (percent: number) => void = () => {}): Promise<void> {
   const { uid, story } = target
