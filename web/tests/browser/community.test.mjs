@@ -1,0 +1,131 @@
+// Friends, sharing and the reader for signed-in writers, against the Auth emulator and the service stand-in: two
+// writers become friends through a request and its acceptance, one shares a story with the other, who finds it
+// under "Shared with Me", reads it and leaves a note; a share link opens the story with its token and only then.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { gzipSync } from 'node:zlib'
+import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
+import {
+  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+} from './account-services.mjs'
+
+const STORY_TEXT = 'Fog came in over the harbour wall.'
+
+let server
+let services
+let config
+let author
+let reader
+let shareLink
+let browser
+let page = null
+
+before(async () => {
+  services = await startAccountServices()
+  server = await startStaticServer()
+  browser = await launchBrowser()
+  const { page: first } = await openApp(browser.context, server.origin, { path: '/login' })
+  await waitForMount(first)
+  config = await runtimeConfig(first)
+  await first.close()
+  await routeAccountServices(browser.context, services, config.apiBase)
+  author = await createAccount(services, { email: 'ann@example.com', displayName: 'Ann Author' })
+  reader = await createAccount(services, { email: 'ben@example.com', displayName: 'Ben Reader' })
+  author.storyId = await storyWithText(author)
+})
+
+after(async () => {
+  await browser?.close()
+  await server?.close()
+  await services?.close()
+})
+
+/** A story of one chapter holding one paragraph, made through the service and stored as the page would store it. */
+async function storyWithText(account) {
+  const call = async (path, body) => {
+    const response = await fetch(`${services.standin.url}/api/${account.uid}/${path}`, {
+      method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
+    })
+    assert.equal(response.status, 200)
+    return response.json()
+  }
+  const story = await call('stories', { title: 'Harbour' })
+  const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
+  const block = { type: 'paragraph', attrs: { block_id: '6f1c0f5e-9a36-4d43-9d6b-1f0a1c2b3d4e' }, content: [{ type: 'text', text: STORY_TEXT }] }
+  const stored = { format: 'prosemirror', schema: 'inkwold-4', version: 1, doc: block }
+  const sealed = {
+    format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'none',
+    data: gzipSync(Buffer.from(JSON.stringify(stored))).toString('base64'),
+  }
+  const { pack } = services.standin.state.stories.get(story.id).chapters.get(chapter.id)
+  pack.manifests[0].entries = [{ block_id: block.attrs.block_id, rev_no: 0 }]
+  pack.revisions = [{
+    block_id: block.attrs.block_id, rev_no: 0, content: sealed, created_in_phase: 'drafting',
+    created_at: 1, last_edited_at: 1, settled_at: null, word_count: 7,
+  }]
+  return story.id
+}
+
+/** Drops the provider's copy of the last sign-in, which it keeps in IndexedDB ahead of the seeded storage. */
+const forgetLastSignIn = (tab) => tab.addInitScript(() => indexedDB.deleteDatabase('firebaseLocalStorageDb'))
+
+/**
+ * The app signed in as `account`, in a new tab that replaces the last one. The writers take turns at one browser
+ * (one launch instead of one per writer), as if they shared a computer.
+ */
+async function openAs(account, path) {
+  await page?.close()
+  ;({ page } = await openApp(browser.context, server.origin, {
+    path, storage: { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) }, beforeLoad: forgetLastSignIn,
+  }))
+  await waitForMount(page)
+  return page
+}
+
+
+describe('friends, sharing and the reader', () => {
+  it('two writers become friends, a shared story is read and gets a note', async () => {
+    let tab = await openAs(reader, '/find-friends')
+    await tab.getByLabel('Search by display name').fill('ann')
+    await tab.getByLabel('Search by display name').press('Enter')
+    await tab.getByRole('button', { name: 'Add Friend' }).click()
+    await tab.getByRole('button', { name: 'Request Sent' }).waitFor()
+
+    tab = await openAs(author, '/stories')
+    await tab.goto(`${server.origin}/#/${author.uid}/friends`)
+    await waitForRoute(tab, `/${author.uid}/friends`)
+    await tab.getByRole('button', { name: 'Accept' }).click()
+    await tab.locator('.friends-page__friend', { hasText: 'Ben Reader' }).waitFor()
+
+    await tab.goto(`${server.origin}/#/stories/${author.storyId}`)
+    await tab.getByRole('button', { name: 'Share', exact: true }).first().click()
+    const dialog = tab.locator('.v-overlay__content', { hasText: 'Share for feedback' })
+    await dialog.locator('.story-share__friend', { hasText: 'Ben Reader' }).getByRole('button', { name: 'Share' }).click()
+    await dialog.getByRole('button', { name: 'Remove' }).waitFor()
+    await dialog.getByRole('button', { name: 'Create share link' }).click()
+    shareLink = await dialog.locator('.story-share__field input').inputValue()
+    assert.match(shareLink, new RegExp(`^${server.origin}/#/shared/${author.storyId}\\?t=.+`))
+
+    tab = await openAs(reader, '/shared')
+    await tab.locator('.shared-with-me__entry', { hasText: 'by Ann Author' }).click()
+    await tab.locator('.ProseMirror', { hasText: STORY_TEXT }).waitFor()
+    // Opening the story made its feedback request moot.
+
+    await tab.getByRole('button', { name: 'Add note' }).click()
+    await tab.getByLabel('Your feedback').fill('The fog line is lovely.')
+    await tab.getByRole('button', { name: 'Send' }).click()
+    await tab.locator('.comments-panel__card', { hasText: 'The fog line is lovely.' }).waitFor()
+    const waiting = services.standin.state.notifications.get(author.uid)
+    assert.ok(waiting.some((entry) => entry.type === 'new-comment' && entry.author_uid === reader.uid && entry.story_id === author.storyId))
+  })
+
+  it('a share link opens the story for anyone signed in, and only with its token', async () => {
+    assert.ok(shareLink, 'the share link of the first test')
+    const stranger = await createAccount(services, { email: 'cy@example.com', displayName: 'Cy Stranger' })
+    const tab = await openAs(stranger, '/shared')
+    await tab.goto(shareLink)
+    await tab.locator('.ProseMirror', { hasText: STORY_TEXT }).waitFor()
+    await tab.goto(shareLink.replace(/\?t=.*$/, ''))
+    await tab.getByText('This story isn\'t shared with you').waitFor()
+  })
+})
