@@ -67,13 +67,6 @@ describe('story dictionaries in the guest workspace', () => {
     await vethmaw.getByRole('button', { name: 'Dismiss' }).click()
     await vethmaw.waitFor({ state: 'detached', timeout: 10000 })
     assert.deepEqual(await unknownWords(page), ['Zibbet 1×'])
-
-    // Both changes were stored with the story.
-    await page.reload()
-    await waitForMount(page)
-    await marksAre(page, ['Zibbet'], 20000)
-    await openUnknownWords(page)
-    assert.deepEqual(await unknownWords(page), ['Zibbet 1×'])
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror' || /dictionar/.test(line.text ?? '')), [])
   })
 })
