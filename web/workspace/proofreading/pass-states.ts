@@ -101,7 +101,8 @@ export function nextUnapprovedBlock(states: readonly PassState[], caret: string 
   const at = caretIndex(states, caret)
   const start = at < 0 ? (direction === 1 ? 0 : states.length - 1) : at + direction
   for (let index = start; index >= 0 && index < states.length; index += direction) {
-    if (!states[index].passed) return states[index].blockId
+    const state = states[index]!
+    if (!state.passed) return state.blockId
   }
   return null
 }

@@ -30,8 +30,14 @@ function lane() {
 }
 
 /** The editor as far as the pass reads it: focusing a block moves the caret and reports the selection. */
-function fakeEditor(onSelection: () => void) {
-  const editor = {
+interface FakeEditor extends ProofEditor {
+  caret: string | null
+  selection: string[] | null
+  blurred: number
+}
+
+function fakeEditor(onSelection: () => void): FakeEditor {
+  const editor: FakeEditor = {
     caret: null as string | null,
     selection: null as string[] | null,
     blurred: 0,
@@ -44,7 +50,7 @@ function fakeEditor(onSelection: () => void) {
     },
     blurEditor() { editor.blurred++ },
     getContent: () => null,
-  } satisfies ProofEditor & Record<string, unknown>
+  }
   return editor
 }
 
