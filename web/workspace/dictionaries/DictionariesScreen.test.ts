@@ -235,6 +235,22 @@ describe('the dictionaries page', () => {
     expect((await stored(names.id)).save_counter).toBe(3)
   })
 
+  it('sends a guest to the story\'s own dictionary and loads nothing', async () => {
+    useUserState().uid = null
+    localStorage.setItem('iw-local-stories', '1')
+    const listing = vi.spyOn(storyApi, 'listDictionaries')
+    try {
+      wrapper = mount(DictionariesScreen, { attachTo: document.body, global: { plugins: [vuetify] } })
+      await flushPromises()
+      expect(wrapper.text()).toContain('On-device stories keep their dictionary inside the story — open a story and use its Book dictionary menu.')
+      expect(button('New dictionary')).toBeUndefined()
+      expect(listing).not.toHaveBeenCalled()
+    } finally {
+      listing.mockRestore()
+      localStorage.removeItem('iw-local-stories')
+    }
+  })
+
   it('shows the no-dictionaries alert when the list cannot be had', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
     const listing = vi.spyOn(storyApi, 'listDictionaries').mockRejectedValueOnce(new Error('500'))
