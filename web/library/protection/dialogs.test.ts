@@ -115,6 +115,25 @@ describe('StoryUnlockDialog', () => {
   })
 })
 
+describe('StoryUnlockDialog recovery repair', () => {
+  it('asks for the repair before reporting the unlock when the remembered account password no longer fits', async () => {
+    const { record } = await createStoryEncryption('correct horse', 'old account pw')
+    storyKeyRing.setAccountPassword('new account pw')
+    const events: string[] = []
+    const wrapper = mountDialog(StoryUnlockDialog, {
+      encryption: record, storyTitle: 'Salt',
+      onUnlocked: () => events.push('unlocked'), onRepairRecovery: () => events.push('repair'),
+    })
+    await nextTick()
+    const input = overlay().querySelector<HTMLInputElement>('input')!
+    input.value = 'correct horse'
+    input.dispatchEvent(new Event('input'))
+    button('Unlock').click()
+    await vi.waitFor(() => expect(events).toEqual(['repair', 'unlocked']), { timeout: 15_000 })
+    wrapper.unmount()
+  })
+})
+
 describe('StoryExportEncryptionDialog', () => {
   it.each([false, true])('with plain disabled %s still offers the sealed export', async (plainDisabled) => {
     const chosen: string[] = []
