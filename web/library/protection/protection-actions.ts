@@ -8,7 +8,7 @@ import {
 import { storyApi, type WorkspaceUid } from '@library/services/story-api'
 import type { FullStoryRecord } from '@shell/api'
 import { LOCAL_WORKSPACE } from '@shell/session/workspace'
-import { resealStory, type Sealing } from './reseal'
+import { resealStory } from './reseal'
 
 export type ProtectionAction = 'enable' | 'change' | 'recovery' | 'remove'
 
@@ -93,11 +93,10 @@ async function enable(request: ProtectionRequest, track: { stored: ProtectionSta
   const account = request.wantRecovery && uid !== LOCAL_WORKSPACE ? accountPasswordForRecovery(request.accountPassword) : null
   const { record, key } = await createStoryEncryption(request.password, account)
   await storyApi.saveEncryption(uid, story.id, record)
-  // From here on the story holds text under the new key: a failure must not leave that key only in this function.
+  // From here on chapters may be sealed under the new key: a failure must not leave that key only in this function.
   track.stored = { encryption: record, key }
-  const sealing: Sealing = { from: null, to: key }
   try {
-    await resealStory({ uid, story }, sealing, request.onProgress)
+    await resealStory({ uid, story }, { from: null, to: key }, request.onProgress)
   } catch (error) {
     track.stored = await undoEnable(request, record, key)
     throw error
