@@ -118,7 +118,8 @@ describe('story library of a guest', () => {
       assert.deepEqual(await storedChapters(page, copyId), ['Departure', 'Crossing', 'Arrival'])
 
       await showLibrary(page)
-      await page.getByText('Done Tale').waitFor()
+      // The drawer lists the stories too; this is the library page's list.
+      await page.locator('.story-library').getByText('Done Tale').waitFor()
       assert.deepEqual(await listedGroups(page), [
         ['Works in Progress', 'Untitled Story', 'The Long Road', 'The Long Road'],
         ['Finished Works', 'Done Tale'],
