@@ -52,12 +52,14 @@ async function storyWithText(account) {
   const story = await call('stories', { title: 'Harbour' })
   const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
   const block = { type: 'paragraph', attrs: { block_id: '6f1c0f5e-9a36-4d43-9d6b-1f0a1c2b3d4e' }, content: [{ type: 'text', text: STORY_TEXT }] }
-  const stored = { format: 'prosemirror', schema: 'inkwold-4', version: 1, doc: block }
+  const content = { format: 'prosemirror', schema: 'inkwold-4', version: 1, doc: block }
   const sealed = {
     format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'none',
-    data: gzipSync(Buffer.from(JSON.stringify(stored))).toString('base64'),
+    data: gzipSync(Buffer.from(JSON.stringify(content))).toString('base64'),
   }
-  const { pack } = services.standin.state.stories.get(story.id).chapters.get(chapter.id)
+  const stored = services.standin.state.stories.get(story.id).chapters.get(chapter.id)
+  const { pack } = stored
+  stored.record.word_count = 7
   pack.manifests[0].entries = [{ block_id: block.attrs.block_id, rev_no: 0 }]
   pack.revisions = [{
     block_id: block.attrs.block_id, rev_no: 0, content: sealed, created_in_phase: 'drafting',
@@ -107,8 +109,10 @@ describe('friends, sharing and the reader', () => {
     assert.match(shareLink, new RegExp(`^${server.origin}/#/shared/${author.storyId}\\?t=.+`))
 
     tab = await openAs(reader, '/shared')
+    await tab.waitForFunction(() => document.title === 'Shared with Me — Inkwold')
     await tab.locator('.shared-with-me__entry', { hasText: 'by Ann Author' }).click()
     await tab.locator('.ProseMirror', { hasText: STORY_TEXT }).waitFor()
+    await tab.locator('.shared-story__chapter', { hasText: '7 words' }).waitFor()
     // Opening the story made its feedback request moot.
 
     await tab.getByRole('button', { name: 'Add note' }).click()
