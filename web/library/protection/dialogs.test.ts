@@ -7,6 +7,8 @@ import { nextTick } from 'vue'
 import { createStoryEncryption, storyKeyRing } from '@library/model'
 import type { FullStoryRecord } from '@shell/api'
 import { LOCAL_WORKSPACE } from '@shell/session/workspace'
+import { storyApi } from '@library/services/story-api'
+import { FAILED_TEXT } from './protection-actions'
 import StoryProtectionDialog from './StoryProtectionDialog.vue'
 import StoryUnlockDialog from './StoryUnlockDialog.vue'
 import StoryExportEncryptionDialog from './StoryExportEncryptionDialog.vue'
@@ -81,6 +83,30 @@ describe('StoryProtectionDialog', () => {
     expect(overlayText()).toContain('Every chapter and comment will be rewritten as readable (compressed) text on this device.')
     expect(button('Apply')).toBeTruthy()
     wrapper.unmount()
+  })
+})
+
+describe('StoryProtectionDialog failure', () => {
+  it('keeps the dialog open with the failure text and tells the page the state the story was left in', async () => {
+    const { record, key } = await createStoryEncryption('correct horse', null)
+    storyKeyRing.set('s1', key)
+    vi.spyOn(storyApi, 'fetchChapterDoc').mockRejectedValue(new Error('disk unreadable'))
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const events: unknown[] = []
+    const wrapper = mountDialog(StoryProtectionDialog, {
+      story: story({ encryption: record, segments: [{ id: 'c1' }] as FullStoryRecord['segments'] }),
+      uid: LOCAL_WORKSPACE, offlineBlocked: false, flushPending: async () => {},
+      onChanged: (...args: unknown[]) => events.push(args), 'onUpdate:modelValue': (open: boolean) => events.push(open),
+    })
+    await nextTick()
+    ;(overlay().querySelectorAll<HTMLInputElement>('input[type=radio]')[1]!).click()
+    await nextTick()
+    button('Apply').click()
+    await vi.waitFor(() => expect(overlay().textContent).toContain(FAILED_TEXT))
+    expect(events).toEqual([[record, key]])
+    expect(logged).toHaveBeenCalledWith('protection change failed:', expect.any(Error))
+    wrapper.unmount()
+    vi.restoreAllMocks()
   })
 })
 
