@@ -264,6 +264,23 @@ describe('profile editor', () => {
     expect(imageSources()).toEqual(['https://api.example.org/images/ada.jpg'])
   })
 
+  it.each([
+    ['made whole', { align: 'justify' }, null, { indent: 'normal', line_spacing: 'single', paragraph_spacing: 'half', align: 'justify' }],
+    ['invalid, as the default', { align: 'sideways' }, null, { indent: 'normal', line_spacing: 'single', paragraph_spacing: 'half', align: 'left' }],
+    ['changed to a preset', undefined, 'Manuscript', { indent: 'normal', line_spacing: 'double', paragraph_spacing: 'none', align: 'left' }],
+  ])('saves the default paragraph style of new stories: stored style %s', async (_, stored, preset, saved) => {
+    const user = signIn('ada', { ...ada, default_paragraph_style: stored })
+    await open(ProfileEditor, { path: '/update-profile' })
+    buttonNamed(document, 'Default paragraph style…').click()
+    await settle()
+    if (preset) Array.from(document.querySelectorAll<HTMLElement>('.v-overlay__content .v-chip')).find((chip) => chip.textContent?.trim() === preset)!.click()
+    await nextTick()
+    buttonNamed(document.querySelector('.v-overlay__content')!, 'Save').click()
+    await settle()
+    expect(api.saveProfile).toHaveBeenCalledExactlyOnceWith('ada', { default_paragraph_style: saved })
+    expect(user.profile!.default_paragraph_style).toEqual(saved)
+  })
+
   it('saves nothing when nobody is signed in', async () => {
     await open(ProfileEditor, { path: '/update-profile' })
     await typeAndCommit('Display Name', 'Ada')

@@ -31,7 +31,7 @@ const InApp = defineComponent(() => () => h(VApp, null, () => h(MenuBar)))
 const Marker = (name: string) => defineComponent(() => () => h('div', { class: name }))
 
 async function openMenuBar(path = '/stories') {
-  mounted = await mountPage(InApp, { path })
+  mounted = await mountPage(InApp, { path, stubs: { NotificationsMenu: Marker('notifications-probe') } })
   return mounted
 }
 
@@ -89,6 +89,7 @@ describe('menu bar', () => {
     await nextTick()
     expect(texts('.menu-bar .v-btn').filter(Boolean)).toEqual(buttons)
     expect(document.querySelector('#user-avatar.iw-menu-btn.avatar-menu') !== null).toBe(avatar)
+    expect(document.querySelector('.notifications-probe') !== null).toBe(signedIn)
     expect(document.querySelector('[aria-label="Home"]')).not.toBeNull()
     expect(document.querySelector('[aria-label="Theme"]')).not.toBeNull()
   })
