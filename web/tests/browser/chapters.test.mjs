@@ -1,9 +1,13 @@
-// Chapters on the writing page in a browser's guest workspace: add, switch, rename and reorder, and a reload
-// finds every change; a split at the caret stores both halves.
+// Chapters on the writing page. In a browser's guest workspace: add, switch, rename and reorder, and a reload
+// finds every change; a split at the caret stores both halves. For a signed-in author: front matter from a
+// template and the bin reach the service.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
 import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import {
+  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+} from './account-services.mjs'
 
 const LOCAL_FLAG = { 'iw-local-stories': '1' }
 
@@ -85,6 +89,73 @@ describe('chapters in the guest workspace', () => {
     await rows.getByText('Chapter 1').click()
     await text.getByText('The tide came in.').waitFor({ timeout: 10000 })
     assert.doesNotMatch(await text.textContent(), /salt behind/)
+    assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
+  })
+})
+
+describe('chapters of a signed-in author', () => {
+  let server
+  let services
+  let browser
+
+  before(async () => {
+    services = await startAccountServices()
+    server = await startStaticServer()
+    browser = await launchBrowser()
+  })
+
+  after(async () => {
+    await browser?.close()
+    await server?.close()
+    await services?.close()
+  })
+
+  it('adds a title page from its template and bins a chapter, both kept by the service', async () => {
+    const probe = await openApp(browser.context, server.origin, { path: '/login' })
+    await waitForMount(probe.page)
+    const config = await runtimeConfig(probe.page)
+    await probe.page.close()
+    await routeAccountServices(browser.context, services, config.apiBase)
+    const { standin } = services
+    const account = await createAccount(services, { email: 'rail@example.com', displayName: 'Rail Writer' })
+    const call = async (path, body) => (await fetch(`${standin.url}/api/${account.uid}/${path}`, {
+      method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
+    })).json()
+    const storyId = (await call('stories', { title: 'Harbour' })).id
+    await call(`stories/${storyId}/segments`, { kind: 'chapter', title: 'Chapter 1' })
+    const stored = () => standin.state.stories.get(storyId)
+
+    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+      path: `/stories/${storyId}`,
+      storage: { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) },
+    })
+    await waitForMount(page)
+    const rail = page.locator('.chapter-pane')
+    const text = page.locator('.ProseMirror')
+    await text.waitFor({ timeout: 20000 })
+
+    await page.getByRole('button', { name: 'Add front matter' }).click()
+    await page.getByRole('listitem').filter({ hasText: 'Title Page (book)' }).click()
+    await text.locator('[data-meta-field="title"]', { hasText: 'Harbour' }).waitFor({ timeout: 15000 })
+    await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 15000 })
+    const [pageId] = stored().order
+    assert.equal(stored().chapters.get(pageId).record.kind, 'front-matter')
+    assert.equal(stored().chapters.get(pageId).pack.manifests.find((manifest) => manifest.is_active).save_counter, 1)
+
+    await page.getByRole('button', { name: 'Add chapter' }).click()
+    await rail.locator('.chapter-row', { hasText: 'New Chapter' }).waitFor({ timeout: 10000 })
+    const added = rail.locator('.chapter-row', { hasText: 'New Chapter' })
+    await added.hover()
+    await added.getByRole('button', { name: 'Delete New Chapter' }).click()
+    await page.getByRole('button', { name: 'Delete', exact: true }).click()
+    await rail.getByRole('button', { name: 'Recently deleted (1)' }).waitFor({ timeout: 10000 })
+    assert.equal(stored().order.length, 2)
+
+    await page.reload()
+    await waitForMount(page)
+    await text.locator('[data-meta-field="title"]', { hasText: 'Harbour' }).waitFor({ timeout: 20000 })
+    assert.deepEqual(await rail.locator('.v-list-item-title').allTextContents(), ['Title Page', 'Chapter 1'])
+    await rail.getByRole('button', { name: 'Recently deleted (1)' }).waitFor()
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
   })
 })
