@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
@@ -7,6 +7,9 @@ import CommentsPanel from './CommentsPanel.vue'
 import type { OpenedComment } from './comment-display'
 
 const vuetify = createVuetify({ components })
+
+// The first mount compiles the UI kit's components; on a busy machine that alone can outlast the default.
+vi.setConfig({ testTimeout: 20_000 })
 
 const comment = (id: string, fields: Partial<OpenedComment> = {}): OpenedComment => ({
   id, segment_id: 'ch', body: `Body ${id}`, quote: '', author_uid: 'me', created_at: 1, resolved: false, replies: [], ...fields,

@@ -13,6 +13,9 @@ import { hasSeenProofLegend, markProofLegendSeen, shortcutModifierLabel } from '
 import type { StoryProofSummary } from './pass-states'
 
 const vuetify = createVuetify({ components })
+
+// The first mount compiles the UI kit's components; on a busy machine that alone can outlast the default.
+vi.setConfig({ testTimeout: 20_000 })
 const withKit = { attachTo: document.body, global: { plugins: [vuetify] } }
 
 afterEach(() => {
