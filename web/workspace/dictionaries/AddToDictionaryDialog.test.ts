@@ -10,6 +10,9 @@ import AddToDictionaryDialog from './AddToDictionaryDialog.vue'
 const lexicon = vi.hoisted(() => ({ generateDetailedForms: vi.fn() }))
 vi.mock('@lexicon', () => lexicon)
 
+// Mounting the UI kit is slow on a machine busy with the whole suite.
+vi.setConfig({ testTimeout: 20_000 })
+
 const vuetify = createVuetify({ components })
 const record = (id: string, name: string): DictionaryRecord =>
   ({ id, name, data: { entries: [], dismissed: [] }, save_counter: 1, created_at: 0, updated_at: 0 })

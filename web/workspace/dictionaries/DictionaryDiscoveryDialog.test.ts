@@ -10,6 +10,9 @@ import { docOf, fakeEngine } from './testing/fake-engine'
 const lexicon = vi.hoisted(() => ({ createLexicon: vi.fn() }))
 vi.mock('@lexicon', () => lexicon)
 
+// Mounting the UI kit is slow on a machine busy with the whole suite.
+vi.setConfig({ testTimeout: 20_000 })
+
 const vuetify = createVuetify({ components })
 const chapters: Record<string, ManuscriptDoc | null> = {
   one: docOf('Quorrin walked with Mab.', 'Mab said: Quorrin, quorrin!') as ManuscriptDoc,

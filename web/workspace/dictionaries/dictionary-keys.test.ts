@@ -1,9 +1,12 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { generateStoryKey, isSealed, sealEnvelope, type DictionaryData } from '@library/model'
 import {
   addDictionaryStoryWrap, createDictionaryEncryption, openDictionaryData, removeDictionaryStoryWrap, sealDictionaryData,
   unwrapDictionaryKeyForStory, unwrapDictionaryKeyWithPassword,
 } from './dictionary-keys'
+
+// Every password wrap costs a 600,000-round key derivation; a busy machine running the whole suite needs time for them.
+vi.setConfig({ testTimeout: 30_000 })
 
 const data: DictionaryData = { entries: [{ word: 'Quorrin', pos: 'name', forms: [], generated: true, category: 19 }], dismissed: ['zzt'] }
 
