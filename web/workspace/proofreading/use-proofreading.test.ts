@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
-import type { ChapterPack } from '@library/model'
+import { packHead, type ChapterPack } from '@library/model'
 import type { LocalStoryService } from '@library/services/local-story-service'
 import { createPackWorkingStore, type PackWorkingStore } from '@library/services/pack-working-store'
 import { SqlJsDriver } from '@library/storage/sql-js-driver'
@@ -319,6 +319,24 @@ describe('marking in an account story', () => {
     await proof.confirmReset()
     expect(saveChapterPack.mock.calls[1]![1].pack.passes).toEqual([])
     expect(states.value.every((state) => !state.passed && !state.everPassed)).toBe(true)
+  })
+
+  it('leaves the base at the head of the pack it sent, so the next edit is no conflict', async () => {
+    const chapter = await accountChapter(2)
+    const recorder = accountPassRecorder({
+      store: () => chapter.store,
+      saveChapterPack: async (_id, { pack }) => ({ ok: true as const, ...packHead(pack) }),
+      hasPendingSave: async () => false,
+      replay: vi.fn(),
+    })
+    const { proof, seen } = page({ recorder, states: chapter.states, base: chapter.base, guest: false })
+    await proof.markAll()
+    expect(seen.base!.counter).toBeGreaterThan(chapter.base.counter)
+    const edit = await chapter.store.applyEdit('ch', {
+      order: chapter.ids, changed: [{ blockId: chapter.ids[0]!, content: sealed('Edited'), wordCount: 1 }],
+      baseManifestId: seen.base!.manifestId, baseCounter: seen.base!.counter,
+    })
+    expect(edit.result.ok).toBe(true)
   })
 
   it.each([
