@@ -3,8 +3,7 @@
 // and what the bar, the status bar, the rail and the legend show.
 
 import { computed, ref, watch, type Ref } from 'vue'
-import { countWords, type ManuscriptDoc, type StoryStatus } from '@library/model'
-import type { ChapterPack } from '@library/model'
+import { countWords, type ChapterPack, type ManuscriptDoc, type StoryStatus } from '@library/model'
 import type { SegmentRecord } from '@shell/api'
 import type { SaveState } from '@workspace/story/save-state'
 import type { ChapterHeadRef, PassMode, PassRecorder } from './pass-recorders'
@@ -208,8 +207,8 @@ export function useProofreading(options: ProofreadingOptions) {
 
   return {
     passOn, statusMap, showCurrentBlock: computed(() => !suppressed.value), caretBlock, barProps, proofProgress,
-    storyProof, legendOpen, resetOpen, onSelectionChange, onEditorFocus, onBlocksChanged, passAction, markProofread,
-    markFromBar, navigate, focusBlock, markAll, confirmReset,
+    storyProof, legendOpen, resetOpen, onSelectionChange, onEditorFocus, onBlocksChanged, markProofread, markFromBar,
+    navigate, focusBlock, markAll, confirmReset,
   }
 }
 
