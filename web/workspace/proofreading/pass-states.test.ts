@@ -72,6 +72,7 @@ describe('edits and saves', () => {
   it('withdraws only the approvals of the edited blocks and remembers them', () => {
     const states = [state('a', true), state('b'), state('c', true)]
     expect(withdrawApprovals(states, ['a', 'b'])).toEqual([state('a', false, true), state('b'), state('c', true)])
+    expect(withdrawApprovals(states, ['b', 'unknown'])).toBe(states)
   })
 
   it('follows the saved order: changed blocks unapproved, unchanged kept, new ones fresh, removed ones gone', () => {

@@ -114,9 +114,13 @@ export function neighbourBlock(states: readonly PassState[], caret: string | nul
   return states[index]?.blockId ?? null
 }
 
-/** Editing withdraws the approval of every touched block that had one, remembering it had one. */
-export function withdrawApprovals(states: readonly PassState[], blockIds: readonly string[]): PassState[] {
+/**
+ * Editing withdraws the approval of every touched block that had one, remembering it had one. The same list comes
+ * back when no approval was withdrawn, so typing in unapproved text redraws nothing.
+ */
+export function withdrawApprovals<T extends readonly PassState[]>(states: T, blockIds: readonly string[]): T | PassState[] {
   const touched = new Set(blockIds)
+  if (!states.some((state) => state.passed && touched.has(state.blockId))) return states
   return states.map((state) => (state.passed && touched.has(state.blockId) ? { ...state, passed: false, everPassed: true } : state))
 }
 
