@@ -156,11 +156,13 @@ export async function buildEpub(meta: ExportMeta, chapters: readonly ExportChapt
   // Rendered before zipping, so unreadable content fails the export before anything is packed.
   const chapterFiles = chapters.map(chapterXhtml)
   const zip = new JSZip()
+  // Files only, no folder entries: the package lists exactly its parts.
+  const add = (name: string, text: string) => zip.file(name, text, { createFolders: false })
   zip.file('mimetype', EPUB_MIME, { compression: 'STORE' })
-  zip.file('META-INF/container.xml', containerXml())
-  zip.file('OEBPS/content.opf', contentOpf(facts))
-  zip.file('OEBPS/nav.xhtml', navXhtml(meta.title, chapters))
-  zip.file('OEBPS/style.css', styleCss(meta.paragraph_style))
-  chapterFiles.forEach((file, index) => zip.file(`OEBPS/chapter-${index + 1}.xhtml`, file))
+  add('META-INF/container.xml', containerXml())
+  add('OEBPS/content.opf', contentOpf(facts))
+  add('OEBPS/nav.xhtml', navXhtml(meta.title, chapters))
+  add('OEBPS/style.css', styleCss(meta.paragraph_style))
+  chapterFiles.forEach((file, index) => add(`OEBPS/chapter-${index + 1}.xhtml`, file))
   return zip.generateAsync({ type: 'blob', mimeType: EPUB_MIME, compression: 'DEFLATE' })
 }

@@ -93,7 +93,7 @@ describe('EPUB export', () => {
     expect(new TextDecoder().decode(bytes.subarray(start, start + view.getUint32(18, true)))).toBe('application/epub+zip')
 
     const zip = await JSZip.loadAsync(bytes)
-    expect(Object.keys(zip.files).filter((name) => !name.endsWith('/'))).toEqual([
+    expect(Object.keys(zip.files)).toEqual([
       'mimetype', 'META-INF/container.xml', 'OEBPS/content.opf', 'OEBPS/nav.xhtml', 'OEBPS/style.css',
       'OEBPS/chapter-1.xhtml', 'OEBPS/chapter-2.xhtml', 'OEBPS/chapter-3.xhtml',
     ])
