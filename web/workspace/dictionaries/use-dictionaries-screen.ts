@@ -4,6 +4,7 @@
 import { computed, ref, shallowRef, type Ref } from 'vue'
 import { isSealed, storyKeyRing, type DictionaryData, type DictionaryRecord } from '@library/model'
 import { useMyStories } from '@library/drafts/use-my-stories'
+import { failureText } from '@library/import/failure-text'
 import { storyApi } from '@library/services/story-api'
 import type { StoryRecord } from '@shell/api'
 import { useUserState } from '@shell/session/user-state'
@@ -13,7 +14,7 @@ import {
   unwrapDictionaryKeyWithPassword, type DictionaryEncryption,
 } from './dictionary-keys'
 
-export const SAVE_FAILED = 'That didn\'t save — try again'
+const SAVE_FAILED = 'That didn\'t save — try again'
 const CHANGED_ELSEWHERE = 'The dictionary changed elsewhere — reload and retry'
 const KEYS_MISSING = 'Unlock the book and dictionary first'
 const DICTIONARY_LOCKED = 'This dictionary is locked — sign in again'
@@ -120,7 +121,7 @@ export function useDictionariesScreen() {
     try {
       await action(uid)
     } catch (failure) {
-      error.value = failure instanceof Error ? failure.message : SAVE_FAILED
+      error.value = failureText(failure, SAVE_FAILED)
     } finally {
       busy.value = false
     }

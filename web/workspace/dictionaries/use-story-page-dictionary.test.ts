@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { nextTick, ref } from 'vue'
 import type { NodeJSON } from '@library/model'
 import { storyApi } from '@library/services/story-api'
-import type { FullStoryRecord } from '@shell/api'
+import { ApiError, type FullStoryRecord } from '@shell/api'
 import { useStoryPageDictionary } from './use-story-page-dictionary'
 
 const story = { id: 's1', title: 'Ashes', encryption: null, segments: [{ id: 'c1' }, { id: 'c2' }] } as unknown as FullStoryRecord
@@ -42,6 +42,9 @@ describe('the story page\'s dictionary wiring', () => {
 
   it.each([
     ['add', 'an error', new Error('Dictionary is locked'), 'Dictionary is locked'],
+    ['add', 'a refusal of the service', new ApiError('POST /api/ada/dictionaries/d1: 400 Bad Request', {
+      status: 400, statusMessage: 'Bad Request', data: { statusMessage: 'data must be dictionary data or a sealed envelope' },
+    }), 'data must be dictionary data or a sealed envelope'],
     ['add', 'something else', 'not an error', 'The word could not be saved'],
     ['dismiss', 'something else', 'not an error', 'The dismissal could not be saved'],
   ] as const)('reports a failed %s that threw %s', async (action, _thrown, failure, message) => {

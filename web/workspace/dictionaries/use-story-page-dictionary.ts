@@ -2,6 +2,7 @@
 // dialog opened from the spelling menu or the unknown-word list, and the unknown-word dialog with its chapter loader.
 import { computed, ref, watch, type Ref } from 'vue'
 import { EMPTY_DOC, type DictionaryEntry, type ManuscriptDoc, type NodeJSON } from '@library/model'
+import { failureText } from '@library/import/failure-text'
 import { storyApi } from '@library/services/story-api'
 import type { FullStoryRecord } from '@shell/api'
 import { LOCAL_WORKSPACE } from '@shell/session/workspace'
@@ -22,8 +23,6 @@ export interface StoryPageDictionaryOptions {
   flush: () => Promise<void>
   openBlock: (content: unknown) => Promise<NodeJSON>
 }
-
-const messageOf = (error: unknown, fallback: string) => (error instanceof Error ? error.message : fallback)
 
 export function useStoryPageDictionary(options: StoryPageDictionaryOptions) {
   const dictionary = useStoryDictionary({
@@ -56,7 +55,7 @@ export function useStoryPageDictionary(options: StoryPageDictionaryOptions) {
     try {
       await dictionary.addEntry(entry, dictionaryId)
     } catch (failure) {
-      error.value = messageOf(failure, WORD_NOT_SAVED)
+      error.value = failureText(failure, WORD_NOT_SAVED)
     }
   }
 
@@ -64,7 +63,7 @@ export function useStoryPageDictionary(options: StoryPageDictionaryOptions) {
     try {
       await dictionary.dismissWords([word])
     } catch (failure) {
-      error.value = messageOf(failure, DISMISSAL_NOT_SAVED)
+      error.value = failureText(failure, DISMISSAL_NOT_SAVED)
     }
   }
 
