@@ -50,7 +50,9 @@ export async function routeAccountServices(context, { emulator, standin }, apiBa
     if (!target) return route.abort('blockedbyclient')
     // A connection the stand-in drops reaches the page as one that failed.
     const response = await route.fetch({ url: target }).catch(() => null)
-    return response ? route.fulfill({ response }) : route.abort('connectionreset')
+    const answered = response ? route.fulfill({ response }) : route.abort('connectionreset')
+    // A request still on its way when the test closes the browser has nobody left to answer.
+    return answered.catch(() => {})
   })
   return {
     providerCalls,
