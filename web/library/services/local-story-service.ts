@@ -117,6 +117,11 @@ export class LocalStoryService {
 
   // ---- Chapter text and passes ----
 
+  /** Every revision of the story rewritten by `rewrite` in one transaction (switching protection on or off). */
+  rewriteRevisionContents(id: string, rewrite: (content: unknown) => Promise<unknown>): Promise<number> {
+    return this.onQueue(id, ({ store }) => store.rewriteRevisionContents(rewrite))
+  }
+
   fetchChapterDoc(id: string, chapterId: string): Promise<ChapterDoc> {
     return this.onQueue(id, async ({ store }) => toChapterDoc(await store.getChapterDoc(chapterId)))
   }

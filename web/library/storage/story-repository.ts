@@ -782,6 +782,25 @@ export class StoryRepository {
     })
   }
 
+  // ---- Sealing ----
+
+  /**
+   * Every revision of the file (history and the cut bin included) with its content replaced by `rewrite`, in one
+   * transaction: when protection is switched on or off, all of the text changes its sealing, or none of it does.
+   * Nothing else changes, so the heads the page holds stay valid.
+   */
+  rewriteRevisionContents(rewrite: (content: unknown) => Promise<unknown>): Promise<number> {
+    return this.driver.transaction(async () => {
+      const rows = await this.driver.all<{ block_id: string, rev_no: number, content: string }>(
+        'SELECT block_id, rev_no, content FROM revisions ORDER BY block_id, rev_no')
+      for (const row of rows) {
+        const content = JSON.stringify(await rewrite(JSON.parse(row.content)))
+        await this.driver.run('UPDATE revisions SET content = ? WHERE block_id = ? AND rev_no = ?', [content, row.block_id, row.rev_no])
+      }
+      return rows.length
+    })
+  }
+
   // ---- Purges ----
 
   /** Deletes settled revisions (of the given blocks, or of all) that nothing names, with their passes. */
