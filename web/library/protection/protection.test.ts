@@ -6,6 +6,7 @@ import {
   createStoryEncryption, isSealed, openIfSealed, sealContent, sealString, storyKeyRing, unwrapContent, wrapContent,
   type NodeJSON, type SealedEnvelope, type StoryEncryption,
 } from '@library/model'
+import { getLocalStoryService } from '@library/services/local-story-service'
 import { storyApi } from '@library/services/story-api'
 import type { CommentRecord, FullStoryRecord } from '@shell/api'
 import { LOCAL_WORKSPACE } from '@shell/session/workspace'
@@ -77,15 +78,46 @@ const allTexts = ['One begins.', 'One ends.', 'Two begins.', 'Two ends.', 'Three
 const texts = (chapters: { text: string }[][]) => chapters.flat().map((block) => block.text)
 const ciphers = (chapters: { cipher: string }[][]) => chapters.map((blocks) => blocks.map((block) => block.cipher))
 
-/** Fails `saveChapterEdit` from its `nth` call on, for as many calls as asked. */
-function failChapterSaves(nth: number, times = Infinity) {
-  const real = storyApi.saveChapterEdit.bind(storyApi)
-  let calls = 0
-  return vi.spyOn(storyApi, 'saveChapterEdit').mockImplementation(async (...args) => {
-    calls++
-    if (calls >= nth && calls < nth + times) throw new Error('disk full')
-    return real(...args)
+/**
+ * Fails the rewrite of a story file at its `nth` revision, in as many rewrites as asked: the write fails midway,
+ * inside the file's own transaction.
+ */
+function failRewrites(nth: number, times = Infinity) {
+  const service = getLocalStoryService()
+  const real = service.rewriteRevisionContents.bind(service)
+  let rewrites = 0
+  return vi.spyOn(service, 'rewriteRevisionContents').mockImplementation((id, rewrite) => {
+    const failing = ++rewrites <= times
+    let revisions = 0
+    return real(id, async (content) => {
+      if (failing && ++revisions === nth) throw new Error('disk full')
+      return rewrite(content)
+    })
   })
+}
+
+/** Every revision the story file keeps (history and cut bin included), as the cipher it is stored with. */
+async function storedCiphers(storyId: string): Promise<string[]> {
+  const bundle = await storyApi.exportStory(LOCAL_WORKSPACE, storyId)
+  return [...bundle.chapters.flatMap((chapter) => chapter.pack.revisions), ...(bundle.story_pack?.revisions ?? [])]
+    .map((revision) => (revision.content as SealedEnvelope).cipher)
+}
+
+/** A later version of the first paragraph of chapter "Two" while editing, so the first one stays as history. */
+async function reviseWithHistory(story: FullStoryRecord, key: CryptoKey | null): Promise<void> {
+  await storyApi.saveStoryMeta(LOCAL_WORKSPACE, story.id, { status: 'editing' })
+  const chapter = (await storyApi.fetchChapterDoc(LOCAL_WORKSPACE, story.id, story.segments[1]!.id))!
+  const [first] = chapter.blocks
+  const revised = { ...para('Two begins again.'), attrs: { block_id: first!.blockId } }
+  // A day later: the earlier revision is settled and kept.
+  const later = Date.now() + 24 * 3600_000
+  vi.spyOn(Date, 'now').mockReturnValue(later)
+  await storyApi.saveChapterEdit(LOCAL_WORKSPACE, story.id, story.segments[1]!.id, {
+    order: chapter.blocks.map((block) => block.blockId),
+    changed: [{ blockId: first!.blockId, content: await sealBlock(revised, key), wordCount: 3 }],
+    baseManifestId: chapter.manifestId, baseCounter: chapter.counter,
+  })
+  vi.mocked(Date.now).mockRestore()
 }
 
 async function protect(story: FullStoryRecord) {
@@ -157,7 +189,7 @@ describe('guest story protection', () => {
   it('a removal that fails midway leaves everything readable with the old password, and a retry completes it', async () => {
     const { story, key, encryption } = await protect(await guestStory())
     storyKeyRing.set(story.id, key!)
-    failChapterSaves(2, 1)
+    failRewrites(3, 1)
     const outcome = await applyProtection(request(story, { action: 'remove' }))
     expect(outcome).toMatchObject({ kind: 'failed', stored: { encryption, key } })
 
@@ -167,7 +199,7 @@ describe('guest story protection', () => {
     const unlocked = await unlockStory(stored.encryption!, 'story', PASSWORD)
     if (!unlocked.ok) throw new Error('the old password no longer unlocks')
     const chapters = await readChapters(stored, unlocked.key)
-    expect(ciphers(chapters)).toEqual([['none', 'none'], ['aes-256-gcm', 'aes-256-gcm'], ['aes-256-gcm', 'aes-256-gcm']])
+    expect(ciphers(chapters).flat().every((cipher) => cipher === 'aes-256-gcm')).toBe(true)
     expect(texts(chapters)).toEqual(allTexts)
 
     expect((await applyProtection(request(stored, { action: 'remove' }))).kind).toBe('done')
@@ -176,7 +208,7 @@ describe('guest story protection', () => {
 
   it('a protection that fails midway is undone: the story is as readable and unprotected as before', async () => {
     const story = await guestStory()
-    failChapterSaves(3, 1)
+    failRewrites(3, 1)
     const outcome = await applyProtection(request(story))
     expect(outcome).toMatchObject({ kind: 'failed', stored: { encryption: null, key: null } })
     const stored = await fetchStory(story.id)
@@ -189,7 +221,7 @@ describe('guest story protection', () => {
   it('when the undo fails too, the story stays protected with the new password and the page gets the key', async () => {
     const story = await guestStory()
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    failChapterSaves(2)
+    failRewrites(2)
     const outcome = await applyProtection(request(story))
     vi.restoreAllMocks()
     expect(logged).toHaveBeenCalledTimes(1)
@@ -198,6 +230,21 @@ describe('guest story protection', () => {
     expect(stored.encryption).toEqual(outcome.stored.encryption)
     const unlocked = await unlockStory(stored.encryption!, 'story', PASSWORD)
     expect(unlocked.ok && texts(await readChapters(stored, unlocked.key))).toEqual(allTexts)
+  })
+})
+
+describe('guest story history', () => {
+  it('protecting and removing reseal the history too, so a story file export needs no forgotten key', async () => {
+    const story = await guestStory()
+    await reviseWithHistory(story, null)
+    const plain = await storedCiphers(story.id)
+    expect(plain.length).toBeGreaterThan(6)
+
+    const { key } = await protect(story)
+    expect(await storedCiphers(story.id)).toEqual(plain.map(() => 'aes-256-gcm'))
+    storyKeyRing.set(story.id, key!)
+    expect((await applyProtection(request(await fetchStory(story.id), { action: 'remove' }))).kind).toBe('done')
+    expect(await storedCiphers(story.id)).toEqual(plain)
   })
 })
 

@@ -2,9 +2,10 @@
 // switching protection on or off leaves no text behind under the sealing it no longer has.
 
 import {
-  countWords, isSealed, openIfSealed, openString, sealContent, sealString, unwrapContent,
+  isSealed, openIfSealed, openString, sealContent, sealString, unwrapContent,
   type PackRevision, type SealedEnvelope, type StoredContent,
 } from '@library/model'
+import { getLocalStoryService } from '@library/services/local-story-service'
 import { storyApi, type WorkspaceUid } from '@library/services/story-api'
 import type { CommentRecord, FullStoryRecord, SegmentRecord } from '@shell/api'
 import { LOCAL_WORKSPACE } from '@shell/session/workspace'
@@ -25,14 +26,15 @@ export function resealChapters(story: ResealTarget['story']): SegmentRecord[] {
   return [...story.segments, ...(story.deleted ?? [])]
 }
 
-async function resealStored(value: unknown, sealing: Sealing): Promise<{ content: SealedEnvelope, opened: StoredContent }> {
-  const opened = await openIfSealed(value, sealing.from) as StoredContent
+/** Stored content opened with the old key and sealed with the new one; content that cannot be read fails. */
+async function resealStored(value: unknown, sealing: Sealing): Promise<SealedEnvelope> {
+  const opened = await openIfSealed(value, sealing.from)
   unwrapContent(opened)
-  return { content: await sealContent(opened, sealing.to), opened }
+  return sealContent(opened as StoredContent, sealing.to)
 }
 
 async function resealRevisions(revisions: readonly PackRevision[], sealing: Sealing): Promise<PackRevision[]> {
-  return Promise.all(revisions.map(async (revision) => ({ ...revision, content: (await resealStored(revision.content, sealing)).content })))
+  return Promise.all(revisions.map(async (revision) => ({ ...revision, content: await resealStored(revision.content, sealing) })))
 }
 
 /** A text of the story (comment, plan text): sealed ones are opened, and the plain text sealed again when there is a key. */
@@ -43,21 +45,13 @@ export async function resealText<T>(value: T, sealing: Sealing): Promise<string 
   return sealString(plain, sealing.to)
 }
 
-export async function resealGuestChapter(storyId: string, segmentId: string, sealing: Sealing): Promise<void> {
-  const chapter = await storyApi.fetchChapterDoc(LOCAL_WORKSPACE, storyId, segmentId)
-  if (!chapter) return
-  const changed = await Promise.all(chapter.blocks.map(async (block) => {
-    const { content, opened } = await resealStored(block.content, sealing)
-    return { blockId: block.blockId, content, wordCount: countWords(unwrapContent(opened)) }
-  }))
-  const result = await storyApi.saveChapterEdit(LOCAL_WORKSPACE, storyId, segmentId, {
-    order: chapter.blocks.map((block) => block.blockId),
-    changed,
-    baseManifestId: chapter.manifestId,
-    baseCounter: chapter.counter,
-  })
-  if (!result) throw new Error(`resealGuestChapter: saveChapterEdit returned null for segment ${segmentId}`)
-  if (!result.ok) throw new Error(`resealGuestChapter: save conflict on segment ${segmentId} (counter ${result.conflict.counter})`)
+/**
+ * A story file is rewritten whole, in one transaction and in place: every revision, the history and the cut bin
+ * included, so no earlier text stays readable after protecting, none is stranded under a forgotten key after
+ * removing, and a failure leaves the file exactly as it was.
+ */
+export async function resealGuestStory(storyId: string, sealing: Sealing): Promise<void> {
+  await getLocalStoryService().rewriteRevisionContents(storyId, (content) => resealStored(content, sealing))
 }
 
 /** Every revision of the pack, history included, so no earlier version stays under the old sealing. */
@@ -126,11 +120,10 @@ async function resealBookMeta(uid: WorkspaceUid, story: ResealTarget['story'], s
 export async function resealStory(target: ResealTarget, sealing: Sealing, onProgress: (percent: number) => void = () => {}): Promise<void> {
   const { uid, story } = target
   const guest = uid === LOCAL_WORKSPACE
+  if (guest) await resealGuestStory(story.id, sealing)
   const chapters = resealChapters(story)
   for (const [index, segment] of chapters.entries()) {
-    if (guest) {
-      await resealGuestChapter(story.id, segment.id, sealing)
-    } else {
+    if (!guest) {
       await resealAccountChapterPack(uid, story.id, segment, sealing)
       await resealComments(uid, story.id, segment.id, sealing)
     }
