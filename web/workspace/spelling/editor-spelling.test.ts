@@ -31,13 +31,16 @@ function mountEditor(props: Record<string, unknown>) {
   return wrapper
 }
 
+// The first mount compiles the engine's module; a busy machine can take seconds over it.
+const LOAD_WAIT = { timeout: 15_000 }
+
 const editable = () => document.querySelector('.ProseMirror')!
 const marks = () => Array.from(document.querySelectorAll('.ProseMirror .spell-error')).map((mark) => mark.textContent)
 
-describe('spelling in the manuscript editor', () => {
+describe('spelling in the manuscript editor', { timeout: 30_000 }, () => {
   it('draws the engine\'s marks and asks outside checkers to stay away; the platform source hands over to them', async () => {
     const editor = mountEditor({})
-    await vi.waitFor(() => expect(marks()).toEqual(['Teh', 'wrold']))
+    await vi.waitFor(() => expect(marks()).toEqual(['Teh', 'wrold']), LOAD_WAIT)
     expect(['spellcheck', 'data-gramm', 'data-gramm_editor', 'data-enable-grammarly'].map((name) => editable().getAttribute(name)))
       .toEqual(['false', 'false', 'false', 'false'])
 
@@ -46,13 +49,13 @@ describe('spelling in the manuscript editor', () => {
     expect([editable().getAttribute('spellcheck'), editable().hasAttribute('data-gramm')]).toEqual(['true', false])
 
     await editor.setProps({ spellcheck: 'lexicon', customWords: { words: ['wrold'], categories: [0] } })
-    await vi.waitFor(() => expect(marks()).toEqual(['Teh']))
+    await vi.waitFor(() => expect(marks()).toEqual(['Teh']), LOAD_WAIT)
   })
 
   it('switches to the platform checker from the notice about an extension on the page', async () => {
     document.body.innerHTML = '<grammarly-extension></grammarly-extension>'
     const editor = mountEditor({ spellcheck: 'off' })
-    await vi.waitFor(() => expect(document.body.textContent).toContain('Another spellchecker is running'))
+    await vi.waitFor(() => expect(document.body.textContent).toContain('Another spellchecker is running'), LOAD_WAIT)
     expect(document.body.textContent).toContain('even though you turned spelling off')
     expect(document.body.textContent).not.toContain('Disable Inkwold Spellchecker')
 

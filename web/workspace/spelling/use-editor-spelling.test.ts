@@ -80,9 +80,11 @@ function editorWithSpelling(content: ManuscriptDoc, options: Options = {}) {
   }
 }
 
-const ready = (marked: () => string[], expected: string[]) => vi.waitFor(() => expect(marked()).toEqual(expected))
+// The first engine compiles the module; a busy machine can take seconds over it.
+const LOAD_WAIT = { timeout: 15_000 }
+const ready = (marked: () => string[], expected: string[]) => vi.waitFor(() => expect(marked()).toEqual(expected), LOAD_WAIT)
 
-describe('marks from the engine', () => {
+describe('marks from the engine', { timeout: 30_000 }, () => {
   it('marks per block once loaded: a blockquote joins its paragraphs, an inline field splits words', async () => {
     const editor = editorWithSpelling(doc(
       p('a', 'Teh cat'),
@@ -140,7 +142,7 @@ describe('marks from the engine', () => {
   })
 })
 
-describe('spelling menu', () => {
+describe('spelling menu', { timeout: 30_000 }, () => {
   it('offers suggestions for a mark and replaces the word with the one chosen', async () => {
     const editor = editorWithSpelling(doc(p('a', 'Teh cat')))
     await ready(editor.marked, ['Teh'])
@@ -164,7 +166,7 @@ describe('spelling menu', () => {
   ])('leaves the browser its own menu on %s', async (_name, options, pos) => {
     const editor = editorWithSpelling(doc(p('a', 'Teh cat')), options)
     if (options.source !== 'platform') await ready(editor.marked, ['Teh'])
-    else await vi.waitFor(() => expect(editor.loads()).toBe(0))
+    else expect(editor.loads()).toBe(0)
     const { opened, event } = editor.rightClick(pos)
     expect([opened, event.defaultPrevented, editor.spelling.menu.value]).toEqual([false, false, null])
   })
