@@ -1,6 +1,7 @@
 // Friends, sharing and the reader for signed-in writers, against the Auth emulator and the service stand-in: two
 // writers become friends through a request and its acceptance, one shares a story with the other, who finds it
-// under "Shared with Me", reads it and leaves a note; a share link opens the story with its token and only then.
+// under "Shared with Me", reads it and leaves a note; a share link opens the story with its token and only then;
+// the bell shows notifications and drops them when dismissed or made moot.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { gzipSync } from 'node:zlib'
@@ -84,6 +85,8 @@ async function openAs(account, path) {
   return page
 }
 
+const bell = (page) => page.getByRole('button', { name: 'Notifications' })
+const bellLine = (page, text) => page.locator('.notifications-menu__line', { hasText: text })
 
 describe('friends, sharing and the reader', () => {
   it('two writers become friends, a shared story is read and gets a note', async () => {
@@ -94,7 +97,8 @@ describe('friends, sharing and the reader', () => {
     await tab.getByRole('button', { name: 'Request Sent' }).waitFor()
 
     tab = await openAs(author, '/stories')
-    await tab.goto(`${server.origin}/#/${author.uid}/friends`)
+    await bell(tab).click()
+    await bellLine(tab, 'Ben Reader sent you a friend request').click()
     await waitForRoute(tab, `/${author.uid}/friends`)
     await tab.getByRole('button', { name: 'Accept' }).click()
     await tab.locator('.friends-page__friend', { hasText: 'Ben Reader' }).waitFor()
@@ -110,10 +114,16 @@ describe('friends, sharing and the reader', () => {
 
     tab = await openAs(reader, '/shared')
     await tab.waitForFunction(() => document.title === 'Shared with Me — Inkwold')
+    await bell(tab).click()
+    await bellLine(tab, 'Ann Author accepted your friend request').getByRole('button', { name: 'Dismiss notification' }).click()
+    await bellLine(tab, 'Ann Author shared “Harbour” with you').waitFor()
+    assert.equal(await bellLine(tab, 'accepted').count(), 0)
+    await tab.keyboard.press('Escape')
     await tab.locator('.shared-with-me__entry', { hasText: 'by Ann Author' }).click()
     await tab.locator('.ProseMirror', { hasText: STORY_TEXT }).waitFor()
     await tab.locator('.shared-story__chapter', { hasText: '7 words' }).waitFor()
     // Opening the story made its feedback request moot.
+    await bell(tab).locator('.mdi-bell-outline').waitFor()
 
     await tab.getByRole('button', { name: 'Add note' }).click()
     await tab.getByLabel('Your feedback').fill('The fog line is lovely.')
