@@ -20,6 +20,10 @@ export default defineConfig({
   test: {
     include: ['{shell,library,workspace,lexicon,standin}/**/*.test.ts'],
     environment: 'node',
+    // Component tests compile the UI kit on first mount, which takes seconds on a busy machine; a hung test
+    // still fails, just later.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     setupFiles: ['./tests/unit/dom-setup.ts'],
     server: { deps: { inline: ['vuetify'] } },
     css: false,
