@@ -10,6 +10,9 @@ import { useNotificationsSignal } from '@shell/page-state'
 import NotificationsMenu from './NotificationsMenu.vue'
 import { bodyText, mountWithApp, unmountAll } from './testing'
 
+// Mounting the UI kit is slow on a machine busy with the whole suite.
+vi.setConfig({ testTimeout: 20_000 })
+
 let served: Record<string, unknown>[]
 
 beforeEach(() => {

@@ -13,6 +13,9 @@ import FindFriendsPage from './FindFriendsPage.vue'
 import FriendsPage from './FriendsPage.vue'
 import { bodyText, buttonsLabelled, deferred, mountWithApp, unmountAll } from './testing'
 
+// Mounting the UI kit is slow on a machine busy with the whole suite.
+vi.setConfig({ testTimeout: 20_000 })
+
 let profiles: Record<string, { display_name?: string, friends?: string[] } | null>
 let notifications: Record<string, unknown>[]
 

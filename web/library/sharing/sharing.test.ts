@@ -12,6 +12,9 @@ import SharedWithMePage from './SharedWithMePage.vue'
 import StoryShareDialog from './StoryShareDialog.vue'
 import { shareLink } from './share-link'
 
+// Mounting the UI kit is slow on a machine busy with the whole suite.
+vi.setConfig({ testTimeout: 20_000 })
+
 const PROFILES: Record<string, unknown> = {
   me: { display_name: 'Me', friends: ['ann', 'nameless'] },
   ann: { display_name: 'Ann' },

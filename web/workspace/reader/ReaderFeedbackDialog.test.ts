@@ -1,9 +1,12 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { defineComponent, h, nextTick, reactive } from 'vue'
 import { bodyText, buttonsLabelled, mountWithApp, unmountAll } from '@library/community/testing'
 import ReaderFeedbackDialog from './ReaderFeedbackDialog.vue'
+
+// Mounting the UI kit is slow on a machine busy with the whole suite.
+vi.setConfig({ testTimeout: 20_000 })
 
 afterEach(unmountAll)
 
