@@ -129,6 +129,19 @@ describe('friends, sharing and the reader', () => {
     await tab.getByLabel('Your feedback').fill('The fog line is lovely.')
     await tab.getByRole('button', { name: 'Send' }).click()
     await tab.locator('.comments-panel__card', { hasText: 'The fog line is lovely.' }).waitFor()
+
+    // A passage selected in the (not editable) chapter becomes the comment's quote.
+    await tab.locator('.ProseMirror p').first().click({ clickCount: 3 })
+    await tab.getByRole('button', { name: 'Comment', exact: true }).click()
+    await tab.locator('.reader-feedback__quote', { hasText: `“${STORY_TEXT}”` }).waitFor()
+    await tab.getByLabel('Your feedback').fill('Which harbour?')
+    await tab.getByRole('button', { name: 'Send' }).click()
+    await tab.locator('.comments-panel__card', { hasText: 'Which harbour?' }).waitFor()
+    const comments = [...services.standin.state.stories.get(author.storyId).comments.values()]
+    assert.deepEqual(comments.map(({ body, quote }) => ({ body, quote })), [
+      { body: 'The fog line is lovely.', quote: '' },
+      { body: 'Which harbour?', quote: STORY_TEXT },
+    ])
     const waiting = services.standin.state.notifications.get(author.uid)
     assert.ok(waiting.some((entry) => entry.type === 'new-comment' && entry.author_uid === reader.uid && entry.story_id === author.storyId))
   })
