@@ -22,7 +22,7 @@ describe('story page bars in the guest workspace', () => {
 
   const savedChip = (page) => page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ })
 
-  it('keeps the title, word goal and status across a reload; a finished story is read-only', async () => {
+  it('keeps the title, word goal, status and zoom across a reload; a finished story is read-only', async () => {
     const seeded = await seedGuestStory({ title: 'Salt', chapters: [['The tide came in.']] })
     const { page, consoleLines } = await openApp(browser.context, server.origin, {
       storage: { ...LOCAL_FLAG, ...seeded.storage },
@@ -44,6 +44,14 @@ describe('story page bars in the guest workspace', () => {
     await page.getByTitle('Word count and goal').filter({ hasText: '4 / 1,000 words' }).waitFor({ timeout: 5000 })
     await page.keyboard.press('Escape')
 
+    await page.keyboard.press('Control+Equal')
+    await page.getByRole('button', { name: 'Zoom' }).filter({ hasText: '110%' }).waitFor({ timeout: 2000 })
+    await page.getByRole('button', { name: 'Focus', exact: true }).click()
+    await page.getByRole('button', { name: 'Exit focus mode' }).waitFor({ timeout: 2000 })
+    assert.equal(await title.count(), 0, 'focus mode hides the top bar')
+    await page.getByRole('button', { name: 'Exit focus mode' }).click()
+    await title.waitFor({ timeout: 2000 })
+
     // Typing just before finishing: the read-only editor shows it too.
     await page.locator('.ProseMirror').getByText('The tide came in.').click()
     await page.keyboard.press('End')
@@ -61,6 +69,7 @@ describe('story page bars in the guest workspace', () => {
     await page.getByText('Finished — read-only').waitFor({ timeout: 5000 })
     assert.match(await page.getByTitle('Word count and goal').textContent(), /6 \/ 1,000 words/)
     assert.equal(await page.locator('.ProseMirror').getAttribute('contenteditable'), 'false')
+    assert.match(await page.getByRole('button', { name: 'Zoom' }).textContent(), /110%/)
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
   })
 
