@@ -66,11 +66,12 @@ describe('friends page', () => {
     expect(document.querySelector('.friends-page__friend a')!.getAttribute('href')).toBe('/ann/profile')
   })
 
-  it('accepting confirms with the notification id and reloads the friends', async () => {
-    await mountWithApp(FriendsPage, { props: { userid: 'me' } })
+  it('accepting confirms with the notification id and reloads the friends, also those of the signed-in profile', async () => {
+    const { user } = await mountWithApp(FriendsPage, { props: { userid: 'me' }, profile: { display_name: 'Me', friends: ['ann'] } })
     await click('Accept')
     expect(api.confirmFriend).toHaveBeenCalledWith('me', 'r1')
     expect(friendNames()).toEqual(['Ann', 'Bo'])
+    expect(user.profile?.friends).toEqual(['ann', 'bo'])
     expect(bodyText()).not.toContain('Loved your pitch')
   })
 
