@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
-import { nextTick } from 'vue'
+import { defineComponent, nextTick } from 'vue'
 import BookMetaCard from './BookMetaCard.vue'
 import ChapterPlanView from './ChapterPlanView.vue'
 import type { PlanChapterRow } from './plan-rows'
@@ -11,7 +11,7 @@ import type { PlanChapterRow } from './plan-rows'
 const vuetify = createVuetify({ components })
 let mounted: VueWrapper[] = []
 function mountWithKit(component: unknown, props: Record<string, unknown>) {
-  const wrapper = mount(component as never, { props, attachTo: document.body, global: { plugins: [vuetify] } })
+  const wrapper = mount(component as ReturnType<typeof defineComponent>, { props, attachTo: document.body, global: { plugins: [vuetify] } })
   mounted.push(wrapper)
   return wrapper as VueWrapper
 }

@@ -103,7 +103,7 @@ describe('plan rows', () => {
       { id: 'a', displayTitle: 'Chapter 1: The Storm', color: 'sky', meta: { POV: 'Ann' }, wordCount: 1200, synopsis: 'Rain.', notes: 'Tides', opening: 'It rained.' },
       { id: 'b', displayTitle: 'Chapter 2', color: null, meta: {}, wordCount: 0, synopsis: '', notes: '', opening: null },
     ])
-    expect(planChapterRows([{ id: 'c', kind: 'chapter', title: '' }], null, () => ({ synopsis: '', notes: '' }), () => null)[0].displayTitle)
+    expect(planChapterRows([{ id: 'c', kind: 'chapter', title: '' }], null, () => ({ synopsis: '', notes: '' }), () => null).at(0)?.displayTitle)
       .toBe('Untitled chapter')
   })
 
@@ -117,7 +117,7 @@ describe('plan rows', () => {
       revisions: [{ block_id: 'b1', rev_no: 1, content: 'old' }, { block_id: 'b1', rev_no: 2, content }],
     } as unknown as ChapterPack
     expect(packFirstBlock(pack)).toBe(content)
-    expect(packFirstBlock({ ...pack, manifests: [{ ...pack.manifests[1], entries: [] }] })).toBeNull()
+    expect(packFirstBlock({ ...pack, manifests: [{ ...pack.manifests[1]!, entries: [] }] })).toBeNull()
   })
 })
 

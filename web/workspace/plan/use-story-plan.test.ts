@@ -37,7 +37,7 @@ describe('plan saves', () => {
     const { story, states, saveSegmentMeta, plan } = setUp({ encrypted })
     await plan.savePlanText('a', { synopsis: 'Storm' })
     expect(saveSegmentMeta.mock.calls).toEqual([['a', { synopsis: stored }]])
-    expect(story.value!.segments[0].synopsis).toEqual(stored)
+    expect(story.value!.segments.at(0)?.synopsis).toEqual(stored)
     expect(plan.planTexts.textFor('a')).toEqual({ synopsis: 'Storm', notes: '' })
     expect(states).toEqual(['saving', 'saved'])
   })
