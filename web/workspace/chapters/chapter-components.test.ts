@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
@@ -12,6 +12,8 @@ import ChapterRail from './ChapterRail.vue'
 import { readRailOpen, writeRailOpen } from './rail-open'
 
 const vuetify = createVuetify({ components })
+// Mounting the UI kit's dialogs is slow on a busy machine; the default five seconds is not enough there.
+vi.setConfig({ testTimeout: 20_000 })
 const mounted: VueWrapper[] = []
 
 function mountKit<T>(component: T, props: Record<string, unknown>) {

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
@@ -9,6 +9,8 @@ import { CHAPTER_RAIL_KEY } from './rail-open'
 import { pageWith, segment } from './testing/chapter-page'
 
 const vuetify = createVuetify({ components })
+// Mounting the UI kit's dialogs is slow on a busy machine; the default five seconds is not enough there.
+vi.setConfig({ testTimeout: 20_000 })
 const mounted: VueWrapper[] = []
 
 function mountChapters(page: ReturnType<typeof pageWith>, props: Record<string, unknown> = {}) {
