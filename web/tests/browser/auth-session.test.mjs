@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { currentRoute, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
 import {
-  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
 } from './account-services.mjs'
 
 let server
@@ -15,14 +15,7 @@ let config
 before(async () => {
   services = await startAccountServices()
   server = await startStaticServer()
-  const browser = await launchBrowser()
-  try {
-    const { page } = await openApp(browser.context, server.origin, { path: '/login' })
-    await waitForMount(page)
-    config = await runtimeConfig(page)
-  } finally {
-    await browser.close()
-  }
+  config = await readRuntimeConfig(server.origin)
 })
 
 after(async () => {

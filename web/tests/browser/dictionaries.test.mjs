@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
 import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
 import {
-  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
+  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
 } from './account-services.mjs'
 
 const dialog = (page) => page.locator('.v-overlay--active .v-overlay__content')
@@ -79,14 +79,7 @@ describe('the dictionaries page for a signed-in author', () => {
   before(async () => {
     services = await startAccountServices()
     server = await startStaticServer()
-    const browser = await launchBrowser()
-    try {
-      const { page } = await openApp(browser.context, server.origin, { path: '/login' })
-      await waitForMount(page)
-      config = await runtimeConfig(page)
-    } finally {
-      await browser.close()
-    }
+    config = await readRuntimeConfig(server.origin)
   })
 
   after(async () => {
