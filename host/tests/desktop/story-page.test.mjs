@@ -1,5 +1,6 @@
 // The writing page in the real host: a guest story's typing is stored in its story file, and a restart with the
-// same application-data folder shows it again, also when the window is closed before the autosave delay ran out.
+// same application-data folder shows it again, also when the window is closed before the autosave delay ran out;
+// the spelling engine, a WebAssembly module, runs under the host's content security policy and marks a misspelling.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
@@ -67,6 +68,21 @@ describe('the writing page under the host', () => {
     app = await DesktopApp.launch({ executable: 'inkwold', home });
     const reopened = await openStory(app, storyId);
     assert.match(reopened.editor, /Bells rang\. ?Fog on the quay\./);
+  });
+
+  test('the spelling engine runs in the host\'s webview and marks a misspelt word of the story file', async () => {
+    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), {
+      chapters: [['Fog on the quay.', 'The tide came in wrold.']],
+    });
+    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    await openStory(app, storyId);
+    const marked = await waitFor(
+      () => app
+        .evaluate(() => [...document.querySelectorAll('.ProseMirror .spell-error')].map((mark) => mark.textContent))
+        .then((marks) => marks.length > 0 && marks),
+      { ...slow, what: 'a spelling mark' },
+    );
+    assert.deepEqual(marked, ['wrold']);
   });
 
   test('typing is kept when the window is closed at once, before the autosave delay ends', async () => {
