@@ -8,3 +8,8 @@ export function setApiBase(base: string | undefined | null): void {
 export function withApiBase(path: string): string {
   return apiPrefix && path.startsWith('/') ? apiPrefix + path : path
 }
+
+/** The maker's web origin itself, empty when none is configured. */
+export function webOrigin(): string {
+  return apiPrefix
+}
