@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { inflectionBases } from './morphology.mjs'
+import { endsInDoublableConsonant, inflectionBases, mustDouble } from './morphology.mjs'
 import { fixtureWordNet } from './fixtures'
 
 const wordnet = fixtureWordNet(
@@ -59,5 +59,71 @@ describe('inflection bases', () => {
       { verb: ['saw see'] },
     )
     expect(inflectionBases('saw', withBoth)[0]).toEqual({ lemma: 'see', pos: 'verb' })
+  })
+})
+
+describe('spelling of regular forms', () => {
+  const verbs = ['be', 'dye', 'brim', 'pot', 'stop', 'quit', 'visit', 'fix', 'play', 'rain', 'attach', 'wish', 'buzz', 'go', 'comb', 'fall']
+  const wordnet = fixtureWordNet([
+    ...verbs.map((lemma) => ({ lemma, pos: 'verb' as const, lexFile: 38 })),
+    { lemma: 'bus', pos: 'noun', lexFile: 6 },
+    { lemma: 'box', pos: 'noun', lexFile: 6 },
+    { lemma: 'stomach', pos: 'noun', lexFile: 8 },
+    { lemma: 'red', pos: 'adj', lexFile: 0 },
+  ])
+  const basesOf = (word: string) => inflectionBases(word, wordnet).map((b) => b.lemma)
+
+  it.each([
+    // A one-syllable base doubles its last consonant before -ing, -ed, -er and -est; longer ones need not.
+    ['brimming', ['brim']],
+    ['briming', []],
+    ['potted', ['pot']],
+    ['poted', []],
+    ['stopping', ['stop']],
+    ['stoping', []],
+    ['quitting', ['quit']],
+    ['quiting', []],
+    ['redder', ['red']],
+    ['reder', []],
+    ['visiting', ['visit']],
+    ['visited', ['visit']],
+    // w, x and y never double, and neither does a consonant after two vowels.
+    ['fixing', ['fix']],
+    ['fixxing', []],
+    ['playing', ['play']],
+    ['raining', ['rain']],
+    ['rainning', []],
+    ['falling', ['fall']],
+    // -es after s, x, z, ch and sh (and o); a bare -s never after s, x, z or sh.
+    ['attaches', ['attach']],
+    ['wishes', ['wish']],
+    ['wishs', []],
+    ['buzzes', ['buzz']],
+    ['boxes', ['box']],
+    ['boxs', []],
+    ['buses', ['bus']],
+    ['goes', ['go']],
+    ['combs', ['comb']],
+    ['combes', []],
+    ['stomachs', ['stomach']],
+    ['bed', []],
+    ['dyed', ['dye']],
+  ])('%s comes from %j', (word, bases) => {
+    expect(basesOf(word)).toEqual(bases)
+  })
+
+  it.each([
+    ['stop', true, true],
+    ['quit', true, true],
+    ['visit', true, false],
+    ['begin', true, false],
+    ['fix', false, false],
+    ['show', false, false],
+    ['play', false, false],
+    ['rain', false, false],
+    ['up', false, false],
+  ])('%s: a suffix may double its last letter (%s) and must (%s)', (base, may, must) => {
+    expect(endsInDoublableConsonant(base)).toBe(may)
+    expect(mustDouble(base)).toBe(must)
   })
 })

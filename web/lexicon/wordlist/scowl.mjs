@@ -13,6 +13,9 @@ export const WORD_KINDS = new Set(['words', 'upper', 'proper-names', 'abbreviati
 /** The list of contractions: "don't", "I'm". */
 export const CONTRACTIONS = 'contractions'
 
+/** The list of Roman numerals ("ii", "xiv"), as in "World War II" or "Chapter XIV". */
+export const ROMAN_NUMERALS = 'roman-numerals'
+
 const FILE_NAME = /^([a-z_0-9]+)-([a-z-]+)\.(\d+)$/
 
 /**
@@ -24,7 +27,7 @@ export function parseScowlFileName(name) {
   const match = FILE_NAME.exec(name)
   if (!match) return null
   const [, spelling, kind, level] = match
-  if (!WORD_KINDS.has(kind) && kind !== CONTRACTIONS) return null
+  if (!WORD_KINDS.has(kind) && kind !== CONTRACTIONS && kind !== ROMAN_NUMERALS) return null
   return { spelling, kind, level: Number(level) }
 }
 

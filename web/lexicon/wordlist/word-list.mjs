@@ -3,7 +3,7 @@
 // word-list writer turns into the transducer file.
 
 import { inflectionBases } from './morphology.mjs'
-import { CONTRACTIONS, CORE_SPELLINGS, VARIANT_SPELLINGS, WORD_KINDS } from './scowl.mjs'
+import { CONTRACTIONS, CORE_SPELLINGS, ROMAN_NUMERALS, VARIANT_SPELLINGS, WORD_KINDS } from './scowl.mjs'
 
 /** Common vocabulary: SCOWL's levels up to this one (SCOWL's "large" size). */
 export const COMMON_MAX_LEVEL = 70
@@ -35,6 +35,13 @@ const MIN_DERIVATION_STEM = 3
  * symbols and codes).
  */
 export const SHORT_ABBREVIATION_MAX_LEVEL = 40
+
+/**
+ * Two-letter abbreviations of everyday prose that SCOWL lists above that level ("586 BC", "5 PM", "the UK",
+ * "et al."), spelled as SCOWL spells them. They join the short forms, unranked, so that they never outrank
+ * a word among suggestions.
+ */
+export const EVERYDAY_SHORT_ABBREVIATIONS = new Set(['BC', 'CE', 'PM', 'UK', 'EU', 'BA', 'MP', 'NB', 'al', 'ca', 'cf'])
 const SHORT_KEY_LENGTH = 2
 
 export const MAX_KEY_BYTES = 33
@@ -46,11 +53,22 @@ const KEY_CHARACTERS = /^[a-z0-9ñ!'+\-./]+$/u
  * @typedef {{ key: string, rank: number, category: number, tier: number }} WordListEntry
  */
 
-/** The key a word is listed under, or null when it cannot be one (other accented letters, too long). */
+/**
+ * The key a word is listed under, or null when it cannot be one (a space, too long). Keys hold no accents
+ * but ñ, so an accented word is listed in the plain letters a writer types without them: "cafés" as
+ * "cafes", "croûton" as "crouton".
+ */
 export function toKey(word) {
-  const key = word.toLowerCase()
-  if (!KEY_CHARACTERS.test(key)) return null
-  return Buffer.byteLength(key) <= MAX_KEY_BYTES ? key : null
+  const lower = word.toLowerCase()
+  const key = KEY_CHARACTERS.test(lower) ? lower : plainLetters(lower)
+  return KEY_CHARACTERS.test(key) && Buffer.byteLength(key) <= MAX_KEY_BYTES ? key : null
+}
+
+function plainLetters(text) {
+  return [...text]
+    .map((c) => (c === 'ñ' ? c : c.normalize('NFD').replace(/\p{M}/gu, '')))
+    .join('')
+    .replaceAll('ø', 'o')
 }
 
 /** `LexiconValue`: rank × 1,024 + category × 4 + tier. */
@@ -129,8 +147,9 @@ export function rankCommonWords(levels, wordnet) {
 }
 
 /** Whether a SCOWL list can add words; the others need not even be read. */
-export function usesScowlList({ spelling, level }) {
-  return (CORE_SPELLINGS.has(spelling) || VARIANT_SPELLINGS.has(spelling)) && level <= RARE_MAX_LEVEL
+export function usesScowlList({ spelling, kind, level }) {
+  const spellingUsed = CORE_SPELLINGS.has(spelling) || VARIANT_SPELLINGS.has(spelling) || kind === ROMAN_NUMERALS
+  return spellingUsed && level <= RARE_MAX_LEVEL
 }
 
 /** Whether a key is a prefix derivation of another accepted word ("nonadsorbent" of "adsorbent"). */
@@ -146,8 +165,8 @@ export function isPrefixDerivation(key, acceptedKeys) {
  * Sorts the keys of the given SCOWL and WordNet words into the three tiers:
  * - common words: SCOWL's words, names and abbreviations up to `COMMON_MAX_LEVEL` in the core
  *   spellings (tier 1, ranked);
- * - short forms: SCOWL's contractions up to that level and WordNet's abbreviations with a full stop,
- *   "e.g." (tier 1, unranked);
+ * - short forms: SCOWL's contractions up to that level, its everyday two-letter abbreviations and Roman
+ *   numerals, and WordNet's abbreviations with a full stop, "e.g." (tier 1, unranked);
  * - further words: variant spellings up to that level, rare SCOWL words up to `RARE_MAX_LEVEL` that
  *   WordNet confirms (as a lemma or a form of one), WordNet's own lemmas and irregular forms (tier 2,
  *   unranked), except their prefix derivations (tier 3) that are not forms of a common word.
@@ -167,6 +186,10 @@ export function collectKeys(scowl, wordnet) {
     if (!usesScowlList(entry)) continue
     const key = toKey(word)
     if (key === null) continue
+    if (kind === ROMAN_NUMERALS || (kind === 'abbreviations' && EVERYDAY_SHORT_ABBREVIATIONS.has(word))) {
+      if (level <= COMMON_MAX_LEVEL) shortForms.add(key)
+      continue
+    }
     if (isShort(key) && level > (kind === 'words' ? COMMON_MAX_LEVEL : SHORT_ABBREVIATION_MAX_LEVEL)) continue
     const core = CORE_SPELLINGS.has(spelling)
     if (level <= COMMON_MAX_LEVEL) {

@@ -31,12 +31,23 @@ describe('keys', () => {
     ['yahoo!', 'yahoo!'],
     ['x'.repeat(33), 'x'.repeat(33)],
     ['ñ'.repeat(16) + 'x', 'ñ'.repeat(16) + 'x'],
+    // Keys hold no accents but ñ: accented words are listed as a writer types them without.
+    ['café', 'cafe'],
+    ['Clichés', 'cliches'],
+    ['entrées', 'entrees'],
+    ['croûtons', 'croutons'],
+    ['Émigrés', 'emigres'],
+    ['épées', 'epees'],
+    ['Gödel', 'godel'],
+    ['smørrebrød', 'smorrebrod'],
+    ['piñatas', 'piñatas'],
+    ['señorés', 'señores'],
   ])('%s is listed as %s', (word, key) => {
     expect(toKey(word)).toBe(key)
   })
 
   it.each([
-    ['café', 'an accented letter other than ñ'],
+    ['日本', 'letters that have no plain form'],
     ['don’t', 'a typographic apostrophe (the engine folds it before lookups)'],
     ['x'.repeat(34), 'more than 33 bytes'],
     ['ñ'.repeat(17), 'more than 33 bytes in UTF-8, though 17 characters'],
@@ -180,7 +191,7 @@ describe('tiers', () => {
   )
   const lists = scowl({
     'english-words.10': ['the', 'modern', 'ability', "ability's", 'overcome', 'freezes'],
-    'english-words.35': ['antifreeze'],
+    'english-words.35': ['antifreeze', 'cafés', 'cafe'],
     'english-words.50': ['s', 'overt'],
     'english-upper.35': ['Paris', "Paris's"],
     'english-abbreviations.35': ['Mr', 'tech'],
@@ -195,6 +206,10 @@ describe('tiers', () => {
     'variant_2-words.35': ['colorr'],
     'special-hacker.50': ['grok'],
     'english-words.95': ['overmodern', 'prefered', 'herpes'],
+    'english-abbreviations.60': ['PM', 'AL', 'IT'],
+    'english-abbreviations.70': ['al'],
+    'special-roman-numerals.35': ['ii', 'xiv'],
+    'english-words.20': ['café'],
   })
   const keys = collectKeys(lists, wordnet)
 
@@ -221,6 +236,12 @@ describe('tiers', () => {
     ['um', 'commonLevels', 'a two-letter word of the ordinary word lists'],
     ['ont', 'commonLevels', 'a three-letter abbreviation at any common level'],
     ['antifreezes', 'further', 'a rare form of a common word is no derivation of its own'],
+    ['pm', 'shortForms', 'an everyday two-letter abbreviation ("5 PM")'],
+    ['al', 'shortForms', 'an everyday two-letter abbreviation ("et al.")'],
+    ['ii', 'shortForms', 'a Roman numeral ("World War II")'],
+    ['xiv', 'shortForms', 'a Roman numeral'],
+    ['cafe', 'commonLevels', 'an accented word and its plain spelling share one key'],
+    ['cafes', 'commonLevels', 'the plain spelling of a word listed only with its accent'],
   ])('%s goes to %s: %s', (key, set) => {
     const found = Object.entries(keys).filter(([, members]) => (members as Map<string, number> | Set<string>).has(key))
     expect(found.map(([name]) => name)).toEqual([set])
@@ -239,6 +260,7 @@ describe('tiers', () => {
     ['ot', 'a two-letter abbreviation above the commonest levels, a typo of "to" once lowercased'],
     ['ni', 'a two-letter capitalised word above the commonest levels'],
     ['te', "a two-letter lemma of WordNet's alone"],
+    ['it', 'a two-letter abbreviation outside the everyday ones ("IT")'],
   ])('%s is left out: %s', (key) => {
     expect(Object.values(keys).some((members) => (members as Set<string>).has(key))).toBe(false)
   })
@@ -249,6 +271,12 @@ describe('tiers', () => {
     expect(entries.get("don't")).toMatchObject({ tier: TIER_COMMON, rank: 0 })
     expect(entries.get('colour')).toMatchObject({ tier: TIER_FURTHER, rank: 0 })
     expect(entries.get('nonadsorbent')).toMatchObject({ tier: TIER_PREFIXED, rank: 0, category: 1 })
+    expect(entries.get('pm')).toMatchObject({ tier: TIER_COMMON, rank: 0 })
+    expect(entries.get('ii')).toMatchObject({ tier: TIER_COMMON, rank: 0 })
+  })
+
+  it('lists an accented word and its plain spelling at the more common level of the two', () => {
+    expect(keys.commonLevels.get('cafe')).toBe(20)
   })
 })
 
