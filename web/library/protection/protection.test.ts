@@ -86,13 +86,13 @@ function failRewrites(nth: number, times = Infinity) {
   const service = getLocalStoryService()
   const real = service.rewriteRevisionContents.bind(service)
   let rewrites = 0
-  return vi.spyOn(service, 'rewriteRevisionContents').mockImplementation((id, rewrite) => {
+  return vi.spyOn(service, 'rewriteRevisionContents').mockImplementation((id, rewrite, rewriteDictionary) => {
     const failing = ++rewrites <= times
     let revisions = 0
     return real(id, async (content) => {
       if (failing && ++revisions === nth) throw new Error('disk full')
       return rewrite(content)
-    })
+    }, rewriteDictionary)
   })
 }
 

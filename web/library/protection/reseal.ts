@@ -2,7 +2,7 @@
 // switching protection on or off leaves no text behind under the sealing it no longer has.
 
 import {
-  isSealed, openIfSealed, openString, sealContent, sealString, unwrapContent,
+  isSealed, openEnvelope, openIfSealed, openString, sealContent, sealEnvelope, sealString, unwrapContent,
   type PackRevision, type SealedEnvelope, type StoredContent,
 } from '@library/model'
 import { getLocalStoryService } from '@library/services/local-story-service'
@@ -45,13 +45,20 @@ export async function resealText<T>(value: T, sealing: Sealing): Promise<string 
   return sealString(plain, sealing.to)
 }
 
+/** The story dictionary's data: sealed under the story key when there is one, else the plain object. */
+async function resealDictionaryData(data: unknown, sealing: Sealing): Promise<unknown> {
+  const plain = isSealed(data) ? await openEnvelope(data, sealing.from) : data
+  return sealing.to ? sealEnvelope(plain, sealing.to) : plain
+}
+
 /**
  * A story file is rewritten whole, in one transaction and in place: every revision, the history and the cut bin
- * included, so no earlier text stays readable after protecting, none is stranded under a forgotten key after
- * removing, and a failure leaves the file exactly as it was.
+ * included, and the story dictionary, so no earlier text stays readable after protecting, none is stranded under a
+ * forgotten key after removing, and a failure leaves the file exactly as it was.
  */
 export async function resealGuestStory(storyId: string, sealing: Sealing): Promise<void> {
-  await getLocalStoryService().rewriteRevisionContents(storyId, (content) => resealStored(content, sealing))
+  await getLocalStoryService().rewriteRevisionContents(storyId,
+    (content) => resealStored(content, sealing), (data) => resealDictionaryData(data, sealing))
 }
 
 /** Every revision of the pack, history included, so no earlier version stays under the old sealing. */

@@ -117,9 +117,19 @@ export class LocalStoryService {
 
   // ---- Chapter text and passes ----
 
-  /** Every revision of the story rewritten by `rewrite` in one transaction (switching protection on or off). */
-  rewriteRevisionContents(id: string, rewrite: (content: unknown) => Promise<unknown>): Promise<number> {
-    return this.onQueue(id, ({ store }) => store.rewriteRevisionContents(rewrite))
+  /**
+   * Every revision of the story rewritten by `rewrite`, and the story dictionary's data by `rewriteDictionary`, in one
+   * transaction (switching protection on or off). The dictionary keeps its counter: its words are unchanged.
+   */
+  rewriteRevisionContents(
+    id: string, rewrite: (content: unknown) => Promise<unknown>, rewriteDictionary?: (data: unknown) => Promise<unknown>,
+  ): Promise<number> {
+    return this.onQueue(id, ({ store, driver }) => store.rewriteRevisionContents(rewrite, async () => {
+      const row = rewriteDictionary && await readDictionaryRow(driver)
+      if (!row?.parsed) return
+      const next: StoryDictionaryRow = { ...row.parsed, data: await rewriteDictionary!(row.parsed.data) as StoryDictionaryRow['data'] }
+      await driver.run(`UPDATE meta SET value = ? WHERE key = 'dictionary'`, [JSON.stringify(next)])
+    }))
   }
 
   fetchChapterDoc(id: string, chapterId: string): Promise<ChapterDoc> {

@@ -786,11 +786,12 @@ export class StoryRepository {
 
   /**
    * Every revision of the file (history and the cut bin included) with its content replaced by `rewrite`, in one
-   * transaction: when protection is switched on or off, all of the text changes its sealing, or none of it does.
-   * Nothing else changes, so the heads the page holds stay valid.
+   * transaction with `alongside` (the rest of the file's sealed data): when protection is switched on or off, all of
+   * the text changes its sealing, or none of it does. Nothing else changes, so the heads the page holds stay valid.
    */
-  rewriteRevisionContents(rewrite: (content: unknown) => Promise<unknown>): Promise<number> {
+  rewriteRevisionContents(rewrite: (content: unknown) => Promise<unknown>, alongside?: () => Promise<void>): Promise<number> {
     return this.driver.transaction(async () => {
+      await alongside?.()
       const rows = await this.driver.all<{ block_id: string, rev_no: number, content: string }>(
         'SELECT block_id, rev_no, content FROM revisions ORDER BY block_id, rev_no')
       for (const row of rows) {

@@ -1,6 +1,8 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { generateStoryKey, isSealed, storyKeyRing, type DictionaryEntry } from '@library/model'
+import { applyProtection } from '@library/protection'
 import { storyApi } from '@library/services/story-api'
+import type { FullStoryRecord } from '@shell/api'
 import { createDictionaryEncryption, openDictionaryData, sealDictionaryData } from './dictionary-keys'
 import { signIn, startDictionaryServices, type TestSession } from './testing/services'
 import { firstDictionaryName, useStoryDictionary, type DictionaryStory } from './use-story-dictionary'
@@ -122,6 +124,37 @@ describe('useStoryDictionary in the guest workspace', () => {
     expect(later.datas.value.size).toBe(0)
     await expect(later.addEntry(entry('Other'))).rejects.toThrow('Unlock this story before changing its dictionary')
     expect((await storedRecord('local', protectedStory, 'local')).save_counter).toBe(stored.save_counter)
+  })
+
+  it('follows the story\'s protection both ways, so its words survive a reload after protecting and after removing', async () => {
+    const created = await storyApi.createStory('local', 'Tides')
+    await dictionaryFor('local', created).dictionary.addEntry(entry('Quorrin'))
+    const protect = (story: FullStoryRecord, action: 'enable' | 'remove') => applyProtection({
+      action, story, uid: 'local', password: 'correct horse', confirm: 'correct horse', accountPassword: '',
+      wantRecovery: false, offlineBlocked: false, flushPending: async () => {},
+    })
+    /** The page after a reload: the key ring holds only what the writer unlocked again. */
+    const reloaded = async (key: CryptoKey | null) => {
+      storyKeyRing.clear()
+      const story = await storyApi.fetchStory('local', created.id)
+      if (key) storyKeyRing.set(story.id, key)
+      const { dictionary } = dictionaryFor('local', story)
+      await dictionary.refresh()
+      return { story, words: dictionary.wordFeed.value.words, data: (await storedRecord('local', story, 'local')).data }
+    }
+
+    const enabled = await protect(await storyApi.fetchStory('local', created.id), 'enable')
+    if (enabled.kind !== 'done') throw new Error(`protect failed: ${JSON.stringify(enabled)}`)
+    const locked = await reloaded(null)
+    expect(isSealed(locked.data) && locked.data.cipher).toBe('aes-256-gcm')
+    expect(locked.words).toEqual([])
+    const unlocked = await reloaded(enabled.key)
+    expect(unlocked.words).toEqual(['Quorrin'])
+
+    expect((await protect(unlocked.story, 'remove')).kind).toBe('done')
+    const plain = await reloaded(null)
+    expect(isSealed(plain.data)).toBe(false)
+    expect(plain.words).toEqual(['Quorrin'])
   })
 
   it('lists an unreadable dictionary without data and leaves it alone when the list cannot be fetched', async () => {
