@@ -1,7 +1,9 @@
 // The three account operations behind the sign-in, sign-up and reset pages and the menu bar's "Log Out".
 import {
+  EmailAuthProvider,
   browserSessionPersistence,
   indexedDBLocalPersistence,
+  reauthenticateWithCredential,
   sendPasswordResetEmail,
   setPersistence,
   signInWithEmailAndPassword,
@@ -41,6 +43,25 @@ export async function signIn(credentials: Credentials | null | undefined, rememb
   const credential = await signInWithEmailAndPassword(auth, credentials.email, credentials.password)
   storyKeyRing.setAccountPassword(credentials.password)
   return credential
+}
+
+/** What the provider answers for a password that is not the account's (the code depends on its settings). */
+const WRONG_PASSWORD_CODES = new Set(['auth/wrong-password', 'auth/invalid-credential', 'auth/invalid-login-credentials'])
+
+/**
+ * Whether `password` is the signed-in account's, asked of the identity provider by signing in again; a provider
+ * that cannot be reached throws.
+ */
+export async function isAccountPassword(password: string): Promise<boolean> {
+  const user = requireAuth().currentUser
+  if (!user?.email) throw new Error('No signed-in account to check the password of')
+  try {
+    await reauthenticateWithCredential(user, EmailAuthProvider.credential(user.email, password))
+    return true
+  } catch (error) {
+    if (WRONG_PASSWORD_CODES.has((error as { code?: string }).code ?? '')) return false
+    throw error
+  }
 }
 
 /** Forgets every unlocked story key and the account password, then signs out at the provider. */

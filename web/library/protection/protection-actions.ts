@@ -2,6 +2,7 @@
 // recovery, or remove protection. Refusals come back as the sentence to show; failures as the state the story is
 // really in, so the page can follow what was stored.
 
+import { isAccountPassword } from '@library/account/auth-actions'
 import {
   addRecovery, createStoryEncryption, rewrapPassword, storyKeyRing, type StoryEncryption,
 } from '@library/model'
@@ -17,6 +18,8 @@ export const SHARED_TEXT = 'This story is shared — stop sharing it (Share dial
 export const SHORT_TEXT = 'Use at least 8 characters.'
 export const MISMATCH_TEXT = "Passwords don't match."
 export const ACCOUNT_PASSWORD_TEXT = 'Enter your account password to enable recovery.'
+export const NOT_ACCOUNT_PASSWORD_TEXT = 'Wrong account password.'
+export const UNCHECKED_ACCOUNT_PASSWORD_TEXT = "Couldn't check your account password. Check your connection and try again."
 export const UNLOCK_FIRST_TEXT = 'Unlock the story first.'
 export const FAILED_TEXT = 'Something went wrong applying the change. Your story is still readable — try again.'
 
@@ -57,11 +60,22 @@ function checkNewPassword(password: string, confirm: string): void {
   if (password !== confirm) throw new Refusal(MISMATCH_TEXT)
 }
 
-/** The remembered account password, else the typed one, which is remembered from now on; else a refusal. */
-function accountPasswordForRecovery(typed: string): string {
+/**
+ * The remembered account password, else the typed one once the identity provider confirms it (a mistyped one would
+ * make a recovery copy nothing opens), remembered from then on; else a refusal.
+ */
+async function accountPasswordForRecovery(typed: string): Promise<string> {
   const remembered = storyKeyRing.getAccountPassword()
   if (remembered) return remembered
   if (!typed) throw new Refusal(ACCOUNT_PASSWORD_TEXT)
+  let confirmed: boolean
+  try {
+    confirmed = await isAccountPassword(typed)
+  } catch (error) {
+    console.warn('account password check failed:', error)
+    throw new Refusal(UNCHECKED_ACCOUNT_PASSWORD_TEXT)
+  }
+  if (!confirmed) throw new Refusal(NOT_ACCOUNT_PASSWORD_TEXT)
   storyKeyRing.setAccountPassword(typed)
   return typed
 }
@@ -90,7 +104,7 @@ async function enable(request: ProtectionRequest, track: { stored: ProtectionSta
   const { story, uid } = request
   if ((story.shared_uids?.length ?? 0) > 0 || story.share_token) throw new Refusal(SHARED_TEXT)
   checkNewPassword(request.password, request.confirm)
-  const account = request.wantRecovery && uid !== LOCAL_WORKSPACE ? accountPasswordForRecovery(request.accountPassword) : null
+  const account = request.wantRecovery && uid !== LOCAL_WORKSPACE ? await accountPasswordForRecovery(request.accountPassword) : null
   const { record, key } = await createStoryEncryption(request.password, account)
   await storyApi.saveEncryption(uid, story.id, record)
   // From here on chapters may be sealed under the new key: a failure must not leave that key only in this function.
@@ -120,7 +134,7 @@ async function recovery(request: ProtectionRequest): Promise<ProtectionState> {
     const { recovery: _dropped, ...rest } = current
     record = { ...rest, mode: 'password' }
   } else {
-    const account = accountPasswordForRecovery(request.accountPassword)
+    const account = await accountPasswordForRecovery(request.accountPassword)
     record = await addRecovery(current, key, account)
   }
   await storyApi.saveEncryption(request.uid, request.story.id, record)

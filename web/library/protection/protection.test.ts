@@ -20,6 +20,9 @@ import { ENTER_ACCOUNT_PASSWORD_TEXT, WRONG_ACCOUNT_PASSWORD_TEXT, WRONG_PASSWOR
 // Every protect and unlock derives keys with the full iteration count.
 vi.setConfig({ testTimeout: 30_000 })
 
+// The identity provider knows one account password (its real check runs in recovery-password.test.ts).
+vi.mock('@library/account/auth-actions', () => ({ isAccountPassword: async (password: string) => password === 'account pw' }))
+
 const para = (words: string): NodeJSON =>
   ({ type: 'paragraph', attrs: { block_id: crypto.randomUUID() }, content: [{ type: 'text', text: words }] })
 const sealBlock = (node: NodeJSON, key: CryptoKey | null) => sealContent(wrapContent(node), key)
