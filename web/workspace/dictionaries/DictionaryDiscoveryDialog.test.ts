@@ -3,9 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
-import type { ManuscriptDoc } from '@library/model'
+import { ref } from 'vue'
+import type { ManuscriptDoc, NodeJSON } from '@library/model'
+import { storyApi } from '@library/services/story-api'
 import DictionaryDiscoveryDialog from './DictionaryDiscoveryDialog.vue'
 import { docOf, fakeEngine } from './testing/fake-engine'
+import { useStoryPageDictionary } from './use-story-page-dictionary'
 
 const lexicon = vi.hoisted(() => ({ createLexicon: vi.fn() }))
 vi.mock('@lexicon', () => lexicon)
@@ -82,6 +85,33 @@ describe('DictionaryDiscoveryDialog', () => {
     await flushPromises()
     expect(lexicon.createLexicon).toHaveBeenCalledTimes(2)
     expect(overlayText()).toContain('Nothing unknown — every word in this story is in a dictionary.')
+  })
+
+  it.each([
+    ['every chapter is locked', ['one', 'gone', 'two'], [], 'Couldn\'t read 3 of 3 chapters'],
+    ['one chapter is locked', ['gone'], ['Quorrin 4×', 'Mab 2×', 'zeb 1×'], 'Couldn\'t read 1 of 3 chapters'],
+  ])('says what it could not read when %s, never that all is clear', async (_case, locked, rows, notice) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+    // The story page's own loader over stored blocks; a locked story's blocks refuse to open.
+    vi.spyOn(storyApi, 'fetchChapterDoc').mockImplementation(async (_uid, _story, id) => ({
+      manifestId: 'm', counter: 1,
+      blocks: (chapters[id]?.content ?? [{ type: 'paragraph' }]).map((node) => ({ content: { chapter: id, node } })),
+    }) as never)
+    const page = useStoryPageDictionary({
+      storyId: 's1', uid: () => 'local', story: () => null, locked: () => true, discoveryOpen: ref(false),
+      flush: async () => undefined,
+      openBlock: async (content) => {
+        const { chapter, node } = content as { chapter: string, node: NodeJSON }
+        if (locked.includes(chapter)) throw new Error('app/story-locked')
+        return node
+      },
+    })
+    open({ loadDoc: page.loadChapterForScan })
+    await flushPromises()
+    expect(rowTexts()).toEqual(rows)
+    expect(overlayText()).toContain(notice)
+    expect(overlayText()).not.toContain('Nothing unknown')
+    vi.restoreAllMocks()
   })
 
   it.each([

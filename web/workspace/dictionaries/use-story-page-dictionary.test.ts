@@ -55,8 +55,7 @@ describe('the story page\'s dictionary wiring', () => {
     expect(page.error.value).toBe(message)
   })
 
-  it('loads a guest chapter from its blocks and an account chapter from its pack, skipping what cannot be read', async () => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+  it('loads a guest chapter from its blocks and an account chapter from its pack, failing on what cannot be read', async () => {
     const chapterDoc = vi.spyOn(storyApi, 'fetchChapterDoc')
     chapterDoc.mockResolvedValueOnce({ manifestId: 'm', counter: 1, blocks: [{ content: 'One' }, { content: 'Two' }] } as never)
     chapterDoc.mockResolvedValueOnce({ manifestId: 'm', counter: 0, blocks: [] } as never)
@@ -64,8 +63,7 @@ describe('the story page\'s dictionary wiring', () => {
     const guest = pageDictionary('local').page
     expect(await guest.loadChapterForScan('c1')).toEqual({ type: 'doc', content: [paragraph('One'), paragraph('Two')] })
     expect(await guest.loadChapterForScan('c2')).toBeNull()
-    expect(await guest.loadChapterForScan('c3')).toBeNull()
-    expect(warn).toHaveBeenCalledWith('dictionary scan: skipping chapter c3', expect.any(Error))
+    await expect(guest.loadChapterForScan('c3')).rejects.toThrow('gone')
 
     const pack = {
       manifests: [{ id: 'm1', is_active: true, entries: [{ block_id: 'b1', rev_no: 1 }, { block_id: 'b2', rev_no: 1 }] }],

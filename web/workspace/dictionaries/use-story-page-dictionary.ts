@@ -82,22 +82,17 @@ export function useStoryPageDictionary(options: StoryPageDictionaryOptions) {
     options.discoveryOpen.value = open
   }
 
-  /** One chapter's stored text as a document; null when it has none or cannot be read. */
+  /** One chapter's stored text as a document; null when it has none. A chapter that cannot be read (locked) throws. */
   async function loadChapterForScan(segmentId: string): Promise<ManuscriptDoc | null> {
-    try {
-      const uid = options.uid()
-      if (uid === LOCAL_WORKSPACE) {
-        const chapter = await storyApi.fetchChapterDoc(uid, options.storyId, segmentId)
-        if (!chapter || chapter.blocks.length === 0) return null
-        const opened = await Promise.all(chapter.blocks.map((block) => options.openBlock(block.content)))
-        return joinChapterBlocks(opened).doc
-      }
-      const { pack } = await storyApi.fetchChapterPack(uid, options.storyId, segmentId)
-      return await assemblePackDoc(pack, options.openBlock, { onMissingRevision: 'skip', emptyDoc: () => EMPTY_DOC })
-    } catch (failure) {
-      console.warn(`dictionary scan: skipping chapter ${segmentId}`, failure)
-      return null
+    const uid = options.uid()
+    if (uid === LOCAL_WORKSPACE) {
+      const chapter = await storyApi.fetchChapterDoc(uid, options.storyId, segmentId)
+      if (!chapter || chapter.blocks.length === 0) return null
+      const opened = await Promise.all(chapter.blocks.map((block) => options.openBlock(block.content)))
+      return joinChapterBlocks(opened).doc
     }
+    const { pack } = await storyApi.fetchChapterPack(uid, options.storyId, segmentId)
+    return assemblePackDoc(pack, options.openBlock, { onMissingRevision: 'skip', emptyDoc: () => EMPTY_DOC })
   }
 
   return {
