@@ -12,11 +12,13 @@ import type { StoryBackend } from '../storage/backend'
 import { BrowserStoryBackend, localStorageStore } from '../storage/browser-story-backend'
 import type { StoryDbDriver } from '../storage/driver'
 import { HostStoryBackend } from '../storage/host-story-backend'
+import { planFields, planText, PLAN_FIELDS, type PlanFields } from '../storage/chapter-plan'
+import { deleteDictionaryRow, readDictionaryRow, writeDictionaryRow, type StoryDictionaryRow } from '../storage/story-dictionary'
+import { isEmptyDatabase } from '../storage/story-file'
 import { StoryRepository, type EditResult, type StoryPatch, type StoryRow } from '../storage/story-repository'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
 import { desktopFiles } from './desktop-files'
 import type { SegmentSummary, StoryDetail, StorySummary } from './local-records'
-import { planFields, planText, PLAN_FIELDS, type PlanFields } from './plan'
 import { bundleFromStory, bundleStoryPatch, writeBundleContent } from './portable'
 import { KeyedQueues } from './serial-queue'
 
@@ -41,14 +43,6 @@ export type SegmentMetaFields = { title?: string } & PlanFields
 
 const DEFAULT_DICTIONARY_NAME = 'Story dictionary'
 const emptyDictionaryData = (): DictionaryData => ({ entries: [], dismissed: [] })
-
-interface StoryDictionaryRow {
-  name: string
-  data: DictionaryData | SealedEnvelope
-  save_counter: number
-  created_at: number
-  updated_at: number
-}
 
 /** An out-of-date dictionary base, shaped like the web service's 409 so the facade treats both alike. */
 export class DictionaryConflictError extends Error {
@@ -128,7 +122,7 @@ export class LocalStoryService {
       const row = rewriteDictionary && await readDictionaryRow(driver)
       if (!row?.parsed) return
       const next: StoryDictionaryRow = { ...row.parsed, data: await rewriteDictionary!(row.parsed.data) as StoryDictionaryRow['data'] }
-      await driver.run(`UPDATE meta SET value = ? WHERE key = 'dictionary'`, [JSON.stringify(next)])
+      await writeDictionaryRow(driver, next)
     }))
   }
 
@@ -260,15 +254,13 @@ export class LocalStoryService {
         created_at: row.found ? stored.created_at : now,
         updated_at: now,
       }
-      await driver.run(
-        `INSERT INTO meta (key, value) VALUES ('dictionary', ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value`,
-        [JSON.stringify(next)])
+      await writeDictionaryRow(driver, next)
       return { counter: next.save_counter }
     })
   }
 
   deleteDictionary(id: string): Promise<void> {
-    return this.onQueue(id, ({ driver }) => driver.run(`DELETE FROM meta WHERE key = 'dictionary'`))
+    return this.onQueue(id, ({ driver }) => deleteDictionaryRow(driver))
   }
 
   // ---- Portable stories ----
@@ -376,11 +368,6 @@ export function getLocalStoryService(): LocalStoryService {
   return shared
 }
 
-async function isEmptyDatabase(driver: StoryDbDriver): Promise<boolean> {
-  const [row] = await driver.all<{ count: number }>('SELECT COUNT(*) AS count FROM sqlite_master')
-  return row?.count === 0
-}
-
 function storySummary(id: string, story: StoryRow): StorySummary {
   const summary: StorySummary = {
     id, title: story.title, status: story.phase, created_at: story.created_at, updated_at: story.updated_at,
@@ -443,19 +430,4 @@ function storyPatchOf(patch: LocalStoryPatch): StoryPatch {
   }
   if (isPresent(patch, 'encryption')) out.encryption = patch.encryption
   return out
-}
-
-/** The `dictionary` meta row: whether there is one, and its content when it parses as a row object. */
-async function readDictionaryRow(driver: StoryDbDriver): Promise<{ found: boolean, parsed: StoryDictionaryRow | null }> {
-  const [row] = await driver.all<{ value: string }>(`SELECT value FROM meta WHERE key = 'dictionary'`)
-  if (!row) return { found: false, parsed: null }
-  try {
-    const parsed = JSON.parse(row.value) as unknown
-    if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) {
-      return { found: true, parsed: parsed as StoryDictionaryRow }
-    }
-  } catch {
-    // An unreadable row reads as none and is replaced by the next save.
-  }
-  return { found: true, parsed: null }
 }

@@ -4,9 +4,10 @@
 
 import { AUTHOR_AGENT, PASS_TYPE_PROOFREAD, packHead, type ChapterPack, type StoryPack, type StoryStatus } from '@library/model'
 import type { StoryDbDriver } from '../storage/driver'
+import { readChapterPack, readStoryPack, writeStoryPack } from '../storage/packs'
 import { StoryRepository, type EditResult } from '../storage/story-repository'
+import { cutBinHoldsRows, cutCount, insertPackedChapter, removeChapterRows } from '../storage/working-copy'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
-import { readChapterPack, readStoryPack, writeManifests, writePasses, writeRevisions, writeStoryPack } from './pack-io'
 import { SerialQueue } from './serial-queue'
 
 export interface ScratchDb {
@@ -47,8 +48,6 @@ interface Scratch extends ScratchDb {
   store: StoryRepository
 }
 
-const IDS = 'SELECT value FROM json_each(?)'
-
 const versionKey = (pack: ChapterPack) => {
   const { manifestId, counter } = packHead(pack)
   return `${manifestId}:${counter}`
@@ -79,57 +78,22 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
     return readChapterPack(driver, chapterId, await store.getChapterPlan(chapterId))
   }
 
-  async function cutCount(driver: StoryDbDriver): Promise<number> {
-    const [row] = await driver.all<{ count: number }>('SELECT COUNT(*) AS count FROM cuts')
-    return row?.count ?? 0
-  }
-
-  /** Deletes the chapter's rows and every block that neither another chapter nor a cut still names. */
-  async function removeChapter(driver: StoryDbDriver, chapterId: string): Promise<void> {
-    const blocks = await driver.all<{ block_id: string }>(
-      `SELECT DISTINCT block_id FROM manifest_blocks
-        WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?)`, [chapterId])
-    await driver.run(
-      'DELETE FROM manifest_blocks WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?)', [chapterId])
-    await driver.run('DELETE FROM manifests WHERE chapter_id = ?', [chapterId])
-    await driver.run('DELETE FROM chapters WHERE id = ?', [chapterId])
-    const orphans = await driver.all<{ id: string }>(
-      `SELECT value AS id FROM json_each(?)
-        WHERE NOT EXISTS (SELECT 1 FROM manifest_blocks WHERE block_id = value)
-          AND NOT EXISTS (SELECT 1 FROM cut_blocks WHERE block_id = value)`,
-      [JSON.stringify(blocks.map((row) => row.block_id))])
-    if (orphans.length === 0) return
-    const ids = JSON.stringify(orphans.map((row) => row.id))
-    await driver.run(`DELETE FROM revisions WHERE block_id IN (${IDS})`, [ids])
-    await driver.run(`DELETE FROM passes WHERE block_id IN (${IDS})`, [ids])
-    await driver.run(`DELETE FROM blocks WHERE id IN (${IDS})`, [ids])
-  }
-
   return {
     loadChapter: (chapterId, pack) => run(async ({ driver }) => {
       const key = versionKey(pack)
       const current = loaded.get(chapterId)
       if (current === key) return
       if (current !== undefined) {
-        await driver.transaction(() => removeChapter(driver, chapterId))
+        await removeChapterRows(driver, chapterId)
         loaded.delete(chapterId)
       }
-      // Rows already present win: a revision a cut holds keeps its stored content.
-      await driver.transaction(async () => {
-        await driver.run(
-          `INSERT INTO chapters (id, kind, title, position, active_manifest_id, plan, deleted_at)
-            VALUES (?, 'chapter', '', ?, ?, ?, NULL)`,
-          [chapterId, nextPosition++, packHead(pack).manifestId, pack.plan ?? null])
-        await writeManifests(driver, chapterId, pack.manifests)
-        await writeRevisions(driver, pack.revisions)
-        await writePasses(driver, pack.passes, { skipExisting: true })
-      })
+      await insertPackedChapter(driver, chapterId, pack, nextPosition++)
       loaded.set(chapterId, key)
     }),
 
     evictChapter: (chapterId) => run(async ({ driver }) => {
       if (!loaded.has(chapterId)) return
-      await driver.transaction(() => removeChapter(driver, chapterId))
+      await removeChapterRows(driver, chapterId)
       loaded.delete(chapterId)
     }),
 
@@ -165,9 +129,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
     repackChapter: (chapterId) => run((db) => packChapter(db, chapterId)),
 
     loadStoryPack: (pack) => run(async ({ driver }) => {
-      const [held] = await driver.all<{ rows: number }>(
-        'SELECT (SELECT COUNT(*) FROM cuts) + (SELECT COUNT(*) FROM cut_blocks) AS rows')
-      if ((held?.rows ?? 0) > 0) throw new Error('loadStoryPack must run before any edits — same-session cuts would be wiped')
+      if (await cutBinHoldsRows(driver)) throw new Error('loadStoryPack must run before any edits — same-session cuts would be wiped')
       if (pack) await driver.transaction(() => writeStoryPack(driver, pack))
       storyPackCounter = pack?.counter ?? 0
     }),

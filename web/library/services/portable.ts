@@ -3,8 +3,8 @@
 import { buildBundle, type BundleChapter, type BundleStory, type StoryBundle, type StoryEncryption } from '@library/model'
 import type { StoryDbDriver } from '../storage/driver'
 import type { StoryRepository } from '../storage/story-repository'
-import { readChapterPack, readStoryPack, writeBundleChapter, writeStoryPack } from './pack-io'
-import { planFields } from './plan'
+import { planFields } from '../storage/chapter-plan'
+import { readChapterPack, readStoryPack, writeBundleChapter, writeStoryPack } from '../storage/packs'
 
 /** The live chapters with their whole history and the cut bin (counter 0); the bin and dictionary stay behind. */
 export async function bundleFromStory(store: StoryRepository, driver: StoryDbDriver, exportedAt: number): Promise<StoryBundle> {

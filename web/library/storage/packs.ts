@@ -6,12 +6,10 @@ import {
   type BlockRef, type BundleChapter, type ChapterPack, type PackManifest, type PackPass, type PackRevision,
   type PackCut, type StoryPack,
 } from '@library/model'
-import type { StoryDbDriver } from '../storage/driver'
-import type { CutRecord } from '../storage/story-repository'
-import { planText } from './plan'
-
-// Lists travel as one JSON parameter read back with json_each: bound, never spliced into the SQL.
-const IDS = 'SELECT value FROM json_each(?)'
+import type { StoryDbDriver } from './driver'
+import { planText } from './chapter-plan'
+import type { CutRecord } from './cuts'
+import { IDS } from './sql-lists'
 
 interface StoredRevision {
   block_id: string

@@ -1,0 +1,96 @@
+// A save of the writing page: a chapter's new block order and its changed blocks, in one transaction on the
+// base the page last saw.
+
+import type { StoryDbDriver } from './driver'
+import { blocksHeldElsewhere, dropUnreferencedBlocks, insertBlock, reviseBlock, type BlockChange } from './blocks'
+import { chapterTitle } from './chapters'
+import { cutRemovedRuns } from './cuts'
+import { activeManifest, positionedEntries, updateEntries } from './manifests'
+import { storyPhase, touch } from './story-row'
+
+export interface EditInput {
+  order: readonly string[]
+  changed: readonly BlockChange[]
+  baseManifestId: string
+  baseCounter: number
+  now: number
+}
+
+/** An out-of-date base is a result, never an error. */
+export type EditResult = { ok: true, counter: number } | { ok: false, conflict: { counter: number } }
+
+/** Prefix of the error `applyEdit` throws when a new block's id already belongs to other text of the file. */
+export const BLOCK_ID_TAKEN = 'app/block-id-taken'
+
+/**
+ * A new block carries an id the file already holds elsewhere (a paragraph copied from another chapter, or
+ * brought back by undo after its cut was saved). The caller gives those blocks fresh ids and saves again;
+ * `foreignBlockIds` finds them beforehand.
+ */
+export class BlockIdTakenError extends Error {
+  constructor(readonly blockIds: string[]) {
+    super(`${BLOCK_ID_TAKEN}: block ids already used elsewhere in the story: ${blockIds.join(', ')}`)
+    this.name = 'BlockIdTakenError'
+  }
+}
+
+/**
+ * Saves a chapter's new block order and changed blocks in one transaction. A stale base changes nothing and
+ * answers the current counter. Blocks that left the chapter are kept as cuts when they have substance.
+ */
+export function applyEdit(driver: StoryDbDriver, chapterId: string, edit: EditInput, sessionWindowMs: number): Promise<EditResult> {
+  return driver.transaction(async (): Promise<EditResult> => {
+    const manifest = await activeManifest(driver, chapterId)
+    if (manifest.id !== edit.baseManifestId || manifest.save_counter !== edit.baseCounter) {
+      return { ok: false, conflict: { counter: manifest.save_counter } }
+    }
+    checkEditShape(edit)
+    const phase = await storyPhase(driver)
+    const stored = await positionedEntries(driver, manifest.id)
+    const shown = new Map(stored.map((entry) => [entry.block_id, entry.rev_no]))
+    const changedIds = new Set(edit.changed.map((change) => change.blockId))
+    const unknown = edit.order.find((id) => !shown.has(id) && !changedIds.has(id))
+    if (unknown !== undefined) throw new Error(`order contains unknown block ${unknown}`)
+    const newIds = [...changedIds].filter((id) => !shown.has(id))
+    if (newIds.length > 0) {
+      const taken = await blocksHeldElsewhere(driver, manifest.id, newIds)
+      if (taken.length > 0) throw new BlockIdTakenError(taken)
+    }
+
+    const revNos = new Map(shown)
+    for (const change of edit.changed) {
+      const current = shown.get(change.blockId)
+      revNos.set(change.blockId, current === undefined
+        ? await insertBlock(driver, change, phase, edit.now)
+        : await reviseBlock(driver, change, current, manifest.id, phase, edit.now, sessionWindowMs))
+    }
+
+    const title = await chapterTitle(driver, chapterId)
+    const kept = new Set(edit.order)
+    const forgotten = await cutRemovedRuns(driver, stored.filter((entry) => !kept.has(entry.block_id)), stored, {
+      chapterId, chapterTitle: title, manifestName: manifest.name, now: edit.now,
+    })
+    await updateEntries(driver, manifest.id, stored, edit.order.map((id) => ({ block_id: id, rev_no: revNos.get(id)! })))
+    await dropUnreferencedBlocks(driver, forgotten)
+    const counter = manifest.save_counter + 1
+    await driver.run('UPDATE manifests SET save_counter = ? WHERE id = ?', [counter, manifest.id])
+    await touch(driver, edit.now)
+    return { ok: true, counter }
+  })
+}
+
+function checkEditShape(edit: EditInput): void {
+  const seen = new Set<string>()
+  for (const id of edit.order) {
+    if (seen.has(id)) throw new Error(`applyEdit: block ${id} appears twice in order`)
+    seen.add(id)
+  }
+  if (edit.changed.some((change) => !seen.has(change.blockId))) {
+    throw new Error('applyEdit: changed block missing from order')
+  }
+  const changed = new Set<string>()
+  for (const { blockId } of edit.changed) {
+    if (changed.has(blockId)) throw new Error(`applyEdit: block ${blockId} appears twice in changed`)
+    changed.add(blockId)
+  }
+}

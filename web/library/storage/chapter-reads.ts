@@ -1,0 +1,87 @@
+// What the writing page reads of a chapter: its text at the active manifest, word count and proofreading
+// progress.
+
+import { normalizeStatus, type StoryStatus } from '@library/model/statuses'
+import { PASS_TYPE_PROOFREAD } from '@library/model/passAgents'
+import type { StoryDbDriver } from './driver'
+import { blocksHeldElsewhere } from './blocks'
+import { activeManifest } from './manifests'
+
+export interface ChapterDocBlock {
+  block_id: string
+  rev_no: number
+  content: unknown
+  settled: boolean
+  word_count: number
+  created_in_phase: StoryStatus
+  passed: boolean
+  ever_passed: boolean
+}
+
+export interface ChapterDocument {
+  manifestId: string
+  counter: number
+  blocks: ChapterDocBlock[]
+}
+
+/** The active manifest's blocks in order, each at the revision it shows, with its pass state. */
+export async function getChapterDoc(driver: StoryDbDriver, chapterId: string): Promise<ChapterDocument> {
+  const manifest = await activeManifest(driver, chapterId)
+  const rows = await driver.all<{
+    block_id: string, rev_no: number, content: string, settled_at: number | null, word_count: number,
+    created_in_phase: string, passed: number, ever_passed: number
+  }>(
+    `SELECT m.block_id, m.rev_no, r.content, r.settled_at, r.word_count, r.created_in_phase,
+      EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS passed,
+      EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.pass_type = ?) AS ever_passed
+    FROM manifest_blocks m JOIN revisions r ON r.block_id = m.block_id AND r.rev_no = m.rev_no
+    WHERE m.manifest_id = ? ORDER BY m.position`,
+    [PASS_TYPE_PROOFREAD, PASS_TYPE_PROOFREAD, manifest.id])
+  return {
+    manifestId: manifest.id,
+    counter: manifest.save_counter,
+    blocks: rows.map((row) => ({
+      block_id: row.block_id,
+      rev_no: row.rev_no,
+      content: JSON.parse(row.content) as unknown,
+      settled: row.settled_at !== null,
+      word_count: row.word_count,
+      created_in_phase: normalizeStatus(row.created_in_phase),
+      passed: row.passed === 1,
+      ever_passed: row.ever_passed === 1,
+    })),
+  }
+}
+
+export async function chapterWordCount(driver: StoryDbDriver, chapterId: string): Promise<number> {
+  const manifest = await activeManifest(driver, chapterId)
+  const [row] = await driver.all<{ words: number }>(
+    `SELECT COALESCE(SUM(r.word_count), 0) AS words
+      FROM manifest_blocks m JOIN revisions r ON r.block_id = m.block_id AND r.rev_no = m.rev_no
+      WHERE m.manifest_id = ?`, [manifest.id])
+  return row?.words ?? 0
+}
+
+/** `proofed`: the shown revision is passed; `touched`: it is not, but an earlier revision of the block was. */
+export async function chapterProofCounts(
+  driver: StoryDbDriver, chapterId: string, passType: string,
+): Promise<{ proofed: number, touched: number, total: number }> {
+  const manifest = await activeManifest(driver, chapterId)
+  const [row] = await driver.all<{ proofed: number | null, touched: number | null, total: number }>(
+    `SELECT COUNT(*) AS total, SUM(shown) AS proofed, SUM(NOT shown AND earlier) AS touched FROM (
+      SELECT EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS shown,
+        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no <> m.rev_no AND p.pass_type = ?) AS earlier
+      FROM manifest_blocks m WHERE m.manifest_id = ?)`,
+    [passType, passType, manifest.id])
+  return { proofed: row?.proofed ?? 0, touched: row?.touched ?? 0, total: row?.total ?? 0 }
+}
+
+/**
+ * Of the given block ids, those the file already holds but this chapter's active manifest does not show
+ * (text of another chapter, another manifest or the cut bin). A save that brought them as new blocks would
+ * be refused with `BlockIdTakenError`, so the page gives them fresh ids first.
+ */
+export async function foreignBlockIds(driver: StoryDbDriver, chapterId: string, blockIds: readonly string[]): Promise<string[]> {
+  const manifest = await activeManifest(driver, chapterId)
+  return blocksHeldElsewhere(driver, manifest.id, blockIds)
+}

@@ -1,0 +1,54 @@
+// The rows of an account story's working copy: scratch chapters loaded from their packs and dropped again.
+// Nothing here touches the cut bin's rows, which the working copy keeps for the whole page.
+
+import { packHead, type ChapterPack } from '@library/model'
+import type { StoryDbDriver } from './driver'
+import { writeManifests, writePasses, writeRevisions } from './packs'
+import { chapterBlockIds } from './purges'
+import { IDS, idList } from './sql-lists'
+
+/** Writes a chapter pack as a chapter at `position`; rows already present win, so a cut's revision keeps its content. */
+export async function insertPackedChapter(driver: StoryDbDriver, chapterId: string, pack: ChapterPack, position: number): Promise<void> {
+  await driver.transaction(async () => {
+    await driver.run(
+      `INSERT INTO chapters (id, kind, title, position, active_manifest_id, plan, deleted_at)
+        VALUES (?, 'chapter', '', ?, ?, ?, NULL)`,
+      [chapterId, position, packHead(pack).manifestId, pack.plan ?? null])
+    await writeManifests(driver, chapterId, pack.manifests)
+    await writeRevisions(driver, pack.revisions)
+    await writePasses(driver, pack.passes, { skipExisting: true })
+  })
+}
+
+/** Deletes the chapter's rows and every block that neither another chapter nor a cut still names. */
+export async function removeChapterRows(driver: StoryDbDriver, chapterId: string): Promise<void> {
+  await driver.transaction(async () => {
+    const blocks = await chapterBlockIds(driver, chapterId)
+    await driver.run(
+      'DELETE FROM manifest_blocks WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?)', [chapterId])
+    await driver.run('DELETE FROM manifests WHERE chapter_id = ?', [chapterId])
+    await driver.run('DELETE FROM chapters WHERE id = ?', [chapterId])
+    const orphans = await driver.all<{ id: string }>(
+      `SELECT value AS id FROM json_each(?)
+        WHERE NOT EXISTS (SELECT 1 FROM manifest_blocks WHERE block_id = value)
+          AND NOT EXISTS (SELECT 1 FROM cut_blocks WHERE block_id = value)`,
+      [idList(blocks)])
+    if (orphans.length === 0) return
+    const ids = idList(orphans.map((row) => row.id))
+    await driver.run(`DELETE FROM revisions WHERE block_id IN (${IDS})`, [ids])
+    await driver.run(`DELETE FROM passes WHERE block_id IN (${IDS})`, [ids])
+    await driver.run(`DELETE FROM blocks WHERE id IN (${IDS})`, [ids])
+  })
+}
+
+export async function cutCount(driver: StoryDbDriver): Promise<number> {
+  const [row] = await driver.all<{ count: number }>('SELECT COUNT(*) AS count FROM cuts')
+  return row?.count ?? 0
+}
+
+/** Whether the cut bin holds any cut or cut entry. */
+export async function cutBinHoldsRows(driver: StoryDbDriver): Promise<boolean> {
+  const [held] = await driver.all<{ rows: number }>(
+    'SELECT (SELECT COUNT(*) FROM cuts) + (SELECT COUNT(*) FROM cut_blocks) AS rows')
+  return (held?.rows ?? 0) > 0
+}
