@@ -19,6 +19,13 @@ constexpr size_t kPrefixBytes = 3;
 constexpr size_t kTranspositionMinCharacters = 2;
 constexpr size_t kTranspositionMaxCharacters = 24;
 
+// A key holds at most 33 bytes, so at most 33 characters, and no suggestion is further than 3 edits away:
+// a longer query has no candidate, and is turned away before it costs anything (a pasted run of 100,000
+// characters would otherwise spend seconds in the automaton and the distance tables).
+constexpr size_t kMaxKeyBytes = 33;
+constexpr uint32_t kLargestDistanceBound = 3;
+constexpr size_t kMaxQueryCharacters = kMaxKeyBytes + kLargestDistanceBound;
+
 // Edit distance allowing adjacent transpositions, each edit costing edit_cost and each transposition
 // transposition_cost; three rows of the table.
 uint32_t osa_distance(std::u32string_view a, std::u32string_view b, uint32_t edit_cost, uint32_t transposition_cost) {
@@ -154,10 +161,11 @@ std::string swapped(std::u32string characters, size_t i) {
 }  // namespace
 
 std::vector<std::string> Lexicon::suggest(std::string_view word, uint32_t limit) const {
-  if (limit == 0) return {};
+  if (limit == 0 || character_count(word) > kMaxQueryCharacters) return {};
   const std::u32string typed = decode_utf8(word);
-  const uint32_t max_distance = typed.size() < 4 ? 1 : typed.size() < 9 ? 2 : 3;
+  const uint32_t max_distance = typed.size() < 4 ? 1 : typed.size() < 9 ? 2 : kLargestDistanceBound;
   const std::u32string query_characters = unicode::lower_text(typed);
+  if (query_characters.size() > kMaxQueryCharacters) return {};  // lowercasing can lengthen a text
   const std::string query = encode_utf8(query_characters);
 
   const auto automaton = LevenshteinAutomaton::build(query_characters, kAutomatonDistance);

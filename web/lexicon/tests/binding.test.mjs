@@ -94,6 +94,7 @@ test('suggest returns texts best first in the typed case pattern', () => {
   assert.deepEqual(lexicon.suggest('SEEOR', 5), ['SE\u00d1OR'])
   assert.deepEqual(lexicon.suggest('teh', 0), [])
   assert.deepEqual(lexicon.suggest('abcdefghijklmnopqrstuvwxyz'.repeat(4), 5), [], 'beyond the automaton limit')
+  assert.deepEqual(lexicon.suggest('abcdefghijklmnopqrstuvwxyz'.repeat(4000), 5), [], 'far beyond any key')
   lexicon.free()
 })
 

@@ -65,14 +65,29 @@ std::string swap_first_two(std::string text) {
 }
 
 TEST(Suggest, NothingWhenTheQueryNeedsMoreThanTenThousandStates) {
-  // 40 characters of the alphabet stay within the automaton's limit; 80 do not, so the listed word one
+  // 80 characters of the alphabet need more states than the automaton may have, so the listed word one
   // transposition away is not offered.
-  const std::string fits = cycling_alphabet(40);
   const std::string too_long = cycling_alphabet(80);
-  auto lexicon = Lexicon::open(testing::write_word_list({{fits, 1025}, {too_long, 1025}}));
+  auto lexicon = Lexicon::open(testing::write_word_list({{too_long, 1025}}));
   ASSERT_TRUE(lexicon);
-  EXPECT_EQ(lexicon->suggest(swap_first_two(fits), 5), Suggestions{fits});
   EXPECT_EQ(lexicon->suggest(swap_first_two(too_long), 5), Suggestions{});
+}
+
+TEST(Suggest, NothingForAQueryLongerThanTheLongestKeyPlusThreeEdits) {
+  // A key holds at most 33 bytes and suggestions are at most 3 edits away, so 36 characters is the longest
+  // query with a candidate.
+  const std::string longest_key = cycling_alphabet(33);
+  auto lexicon = Lexicon::open(testing::write_word_list({{longest_key, 1025}}));
+  ASSERT_TRUE(lexicon);
+  EXPECT_EQ(lexicon->suggest(swap_first_two(longest_key), 5), Suggestions{longest_key});
+  EXPECT_EQ(lexicon->suggest(longest_key + "xyz", 5), Suggestions{longest_key});
+  EXPECT_EQ(lexicon->suggest(longest_key + "wxyz", 5), Suggestions{});
+  // A pasted run of text, ASCII or not, returns at once with nothing.
+  EXPECT_EQ(lexicon->suggest(std::string(100'000, 'a'), 5), Suggestions{});
+  EXPECT_EQ(lexicon->suggest(cycling_alphabet(100'000), 5), Suggestions{});
+  std::string accented;
+  for (int i = 0; i < 50'000; ++i) accented += "\xc3\xa9";
+  EXPECT_EQ(lexicon->suggest(accented, 5), Suggestions{});
 }
 
 TEST(Suggest, DoubleTranspositionsOnlyUpToTwentyFourCharacters) {
