@@ -10,7 +10,7 @@ describe('WordNet reader', () => {
       { lemma: 'paris', pos: 'noun', lexFile: 15 },
     ])
     expect(wordnet.readings.get('run')?.map((r) => [r.pos, r.category])).toEqual([['noun', 5], ['verb', 39]])
-    expect(wordnet.readings.get('paris')?.[0].category).toBe(16)
+    expect(wordnet.readings.get('paris')?.[0]?.category).toBe(16)
   })
 
   it('uses the first synset listed, not the last', () => {
@@ -20,7 +20,7 @@ describe('WordNet reader', () => {
       exceptions: {},
       senseCounts: '',
     })
-    expect(wordnet.readings.get('bank')?.[0].category).toBe(15)
+    expect(wordnet.readings.get('bank')?.[0]?.category).toBe(15)
   })
 
   it('sums tagged counts per lemma and part of speech, satellites counting as adjectives', () => {

@@ -81,7 +81,7 @@ function usedStyleIds(documentXml: string): Set<string> {
   const prefix = escapeRegExp(found)
   const reference = new RegExp(`<${prefix}:pStyle\\s[^>]*?\\b${prefix}:val=(?:"([^"]*)"|'([^']*)')`, 'g')
   const ids = new Set<string>()
-  for (const [, double, single] of documentXml.matchAll(reference)) ids.add(decodeXmlText(double ?? single))
+  for (const [, double, single] of documentXml.matchAll(reference)) ids.add(decodeXmlText(double ?? single ?? ''))
   return ids
 }
 

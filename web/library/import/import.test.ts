@@ -79,7 +79,7 @@ describe('story files and bundles', { timeout: 30_000 }, () => {
 
   it('refuses a story file that is not one, with the reader\'s own message', async () => {
     const failure = await parseStoryFile('story.wold', bytes('not a database at all, just words')).catch((error: Error) => error)
-    expect(failure).toBeInstanceOf(Error)
+    if (!(failure instanceof Error)) throw new Error('the story file was read')
     expect(failure.message).not.toBe('')
     expect(failure.cause).toBeDefined()
   })
@@ -169,11 +169,11 @@ describe('Word documents', { timeout: 30_000 }, () => {
     const result = await docxToDoc(bytes)
     expect(result.content.map((node) => node.type)).toEqual(['heading', 'paragraph', 'blockquote', 'paragraph', 'paragraph'])
     expect(result.content[0]).toMatchObject({ attrs: { level: 1 }, content: [{ text: 'Chapter One' }] })
-    expect(result.content[1].content?.map((child) => [child.text, child.marks?.map((mark) => mark.type)])).toEqual([
+    expect(result.content[1]?.content?.map((child) => [child.text, child.marks?.map((mark) => mark.type)])).toEqual([
       ['under', ['underline']], [' and ', undefined], ['bold', ['strong']],
     ])
-    expect(result.content[3].content?.[0]).toMatchObject({ text: 'safe', marks: [{ type: 'link', attrs: { href: 'https://example.org/' } }] })
-    expect(result.content[4].content?.[0]).toEqual({ type: 'text', text: 'unsafe' })
+    expect(result.content[3]?.content?.[0]).toMatchObject({ text: 'safe', marks: [{ type: 'link', attrs: { href: 'https://example.org/' } }] })
+    expect(result.content[4]?.content?.[0]).toEqual({ type: 'text', text: 'unsafe' })
     expect(JSON.stringify(result)).not.toContain('block_id":"')
   })
 
@@ -213,9 +213,9 @@ describe('Word documents', { timeout: 30_000 }, () => {
     const parsed = parseBundle(bundle)
     expect(parsed.story).toEqual({ title: 'Untitled Story', status: 'drafting' })
     expect(bundle.exported_at).toBe(42)
-    expect(parsed.chapters.map((chapter) => [chapter.kind, chapter.title, chapter.pack.revisions[0].word_count])).toEqual([
+    expect(parsed.chapters.map((chapter) => [chapter.kind, chapter.title, chapter.pack.revisions[0]?.word_count])).toEqual([
       ['chapter', 'One', 3], ['chapter', 'Two', 0],
     ])
-    expect(parsed.chapters[0].pack.revisions[0]).toMatchObject({ rev_no: 0, created_in_phase: 'drafting', created_at: 42 })
+    expect(parsed.chapters[0]?.pack.revisions[0]!).toMatchObject({ rev_no: 0, created_in_phase: 'drafting', created_at: 42 })
   })
 })

@@ -47,7 +47,7 @@ describe('parseDictionaryData', () => {
 
   it.each([[45, 45], [1, 1], [255, 255], [0, undefined], [256, undefined], [3.5, undefined], ['7', undefined], [null, undefined]])(
     'category %j reads as %j', (category, expected) => {
-      const read = entriesOf(entry('Elf', { category }))![0]
+      const read = entriesOf(entry('Elf', { category }))![0]!
       expect(read.category).toBe(expected)
       expect('category' in read).toBe(expected !== undefined)
     })
@@ -59,13 +59,13 @@ describe('parseDictionaryData', () => {
     ['a note that is not text is left out', 42, undefined],
     ['a short note stays untrimmed', ' kept ', ' kept '],
   ])('note: %s', (_name, note, expected) => {
-    const read = entriesOf(entry('Elf', { note }))![0]
+    const read = entriesOf(entry('Elf', { note }))![0]!
     expect(read.note).toBe(expected)
     expect('note' in read).toBe(expected !== undefined)
   })
 
   it('writes entry members in order', () => {
-    const read = entriesOf({ note: 'n', category: 2, generated: true, forms: ['a'], pos: 'verb', word: 'w', extra: 1 })![0]
+    const read = entriesOf({ note: 'n', category: 2, generated: true, forms: ['a'], pos: 'verb', word: 'w', extra: 1 })![0]!
     expect(Object.keys(read)).toEqual(['word', 'pos', 'forms', 'generated', 'category', 'note'])
   })
 

@@ -49,7 +49,7 @@ describe('sealed envelope', () => {
     const key = await generateStoryKey()
     const envelope = await sealEnvelope('secret', key)
     const bytes = fromBase64(envelope.data)
-    bytes[0] ^= 1
+    bytes[0]! ^= 1
     await expect(openEnvelope({ ...envelope, data: bytes.toString('base64') }, key)).rejects.toThrow()
   })
 

@@ -74,7 +74,7 @@ export function mergeChapterConflict(server: ChapterPack, local: ChapterPack, no
 }
 
 function sameBlocks(a: BlockRef[], b: BlockRef[]): boolean {
-  return a.length === b.length && a.every((ref, i) => ref.block_id === b[i].block_id && ref.rev_no === b[i].rev_no)
+  return a.length === b.length && a.every((ref, i) => ref.block_id === b[i]?.block_id && ref.rev_no === b[i]?.rev_no)
 }
 
 /** The union of two cut bins: every cut of both sides survives. The caller saves it with the counter raised by one. */

@@ -56,7 +56,7 @@ describe('chapter pack validity', () => {
 
 describe('story pack validity', () => {
   const good = storyPack([cut('c1', [ref('a', 1)], env('note'))], [rev('a', 1)])
-  const { note: _dropped, ...noNote } = good.cuts[0]
+  const { note: _dropped, ...noNote } = good.cuts[0]!
   it.each([
     ['a valid pack', good, true],
     ['a null note', { ...good, cuts: [{ ...good.cuts[0], note: null }] }, true],
@@ -95,9 +95,9 @@ describe('pack head, word count and the importer pack', () => {
     expect('plan' in pack).toBe(false)
     expect(pack.manifests[0]).toMatchObject({ name: 'main', is_active: true, save_counter: 0, created_at: NOW })
     expect(pack.revisions[0]).toMatchObject({ rev_no: 0, created_in_phase: 'editing', created_at: NOW, last_edited_at: NOW, settled_at: null, word_count: 2 })
-    expect(pack.manifests[0].entries).toEqual([ref(pack.revisions[0].block_id, 0)])
+    expect(pack.manifests[0]!.entries).toEqual([ref(pack.revisions[0]!.block_id, 0)])
     expect(pack.passes).toEqual([])
-    expect(unwrapContent(await openContent(pack.revisions[0].content, null))).toEqual(doc)
+    expect(unwrapContent(await openContent(pack.revisions[0]!.content, null))).toEqual(doc)
     expect(packWordCount(pack)).toBe(2)
   })
 })
@@ -127,10 +127,10 @@ describe('mergeChapterConflict', () => {
     expect(merged.revisions.map((r) => [r.block_id, r.rev_no, atob(r.content.data)])).toEqual([
       ['a', 1, 'a1'], ['b', 4, 'server B4'], ['b', 5, 'server B5'], ['b', 6, 'local B4'], ['c', 1, 'new C'],
     ])
-    expect(merged.manifests[1].entries).toEqual([ref('a', 1), ref('b', 6), ref('c', 1), ref('gone', 2)])
+    expect(merged.manifests[1]!.entries).toEqual([ref('a', 1), ref('b', 6), ref('c', 1), ref('gone', 2)])
     expect(merged.passes.map((p) => [p.id, p.block_id, p.rev_no])).toEqual([['p1', 'a', 1], ['p2', 'b', 6]])
     expect(packWordCount(merged)).toBe(10)
-    expect(local.revisions[1].rev_no).toBe(4)
+    expect(local.revisions[1]!.rev_no).toBe(4)
   })
 
   it('throws without a local active manifest', () => {
@@ -142,11 +142,11 @@ describe('mergeChapterConflict', () => {
   it('gives a merged pack of its own that later edits and a second conflict build on', () => {
     const server = chapterPack([rev('b', 1, 'server')])
     const first = mergeChapterConflict(server, chapterPack([rev('b', 1, 'offline one')]), NOW)
-    first.revisions[0].settled_at = 99
-    first.manifests[0].entries.push(ref('b', 2))
-    first.manifests[0].save_counter = 8
-    expect(server.revisions[0].settled_at).toBeNull()
-    expect(server.manifests[0].entries).toEqual([ref('b', 1)])
+    first.revisions[0]!.settled_at = 99
+    first.manifests[0]!.entries.push(ref('b', 2))
+    first.manifests[0]!.save_counter = 8
+    expect(server.revisions[0]!.settled_at).toBeNull()
+    expect(server.manifests[0]!.entries).toEqual([ref('b', 1)])
     expect(isChapterPack(first)).toBe(true)
 
     const second = mergeChapterConflict(first, chapterPack([rev('b', 1, 'offline two')]), NOW + 1)
@@ -165,9 +165,9 @@ describe('mergeStoryPacks', () => {
     const merged = mergeStoryPacks(base, incoming)
     expect(merged.counter).toBe(4)
     expect(merged.cuts).toHaveLength(2)
-    expect(merged.cuts[0].id).toBe('c1')
-    expect(merged.cuts[1].id).not.toBe('c1')
-    expect(merged.cuts[1].blocks).toEqual([ref('z', 1)])
+    expect(merged.cuts[0]!.id).toBe('c1')
+    expect(merged.cuts[1]!.id).not.toBe('c1')
+    expect(merged.cuts[1]!.blocks).toEqual([ref('z', 1)])
     expect(isStoryPack(merged)).toBe(true)
   })
 
@@ -184,8 +184,8 @@ describe('mergeStoryPacks', () => {
     expect(merged.revisions.map((r) => [r.block_id, r.rev_no, atob(r.content.data)])).toEqual([
       ['a', 1, 'base'], ['a', 2, 'base two'], ['a', 3, 'other'], ['b', 1, 'b1'],
     ])
-    expect(merged.cuts[1].blocks).toEqual([ref('a', 3), ref('b', 1)])
-    expect(incoming.cuts[0].blocks).toEqual([ref('a', 1), ref('b', 1)])
+    expect(merged.cuts[1]!.blocks).toEqual([ref('a', 3), ref('b', 1)])
+    expect(incoming.cuts[0]!.blocks).toEqual([ref('a', 1), ref('b', 1)])
     expect(isStoryPack(merged)).toBe(true)
   })
 
@@ -193,9 +193,9 @@ describe('mergeStoryPacks', () => {
     const incoming = storyPack([cut('c1', [ref('a', 1)])], [rev('a', 1)], 6)
     const merged = mergeStoryPacks(null, incoming)
     expect(merged).toEqual({ ...incoming, counter: 0 })
-    merged.cuts[0].blocks[0].rev_no = 5
-    merged.revisions[0].word_count = 50
-    expect(incoming.cuts[0].blocks[0].rev_no).toBe(1)
-    expect(incoming.revisions[0].word_count).toBe(1)
+    merged.cuts[0]!.blocks[0]!.rev_no = 5
+    merged.revisions[0]!.word_count = 50
+    expect(incoming.cuts[0]!.blocks[0]!.rev_no).toBe(1)
+    expect(incoming.revisions[0]!.word_count).toBe(1)
   })
 })

@@ -18,5 +18,5 @@ export function isPageSize(value: unknown): value is string {
 
 /** The size with this id; an unknown id falls back to letter. */
 export function pageSize(id: unknown): PageSize {
-  return PAGE_SIZES.find((size) => size.id === id) ?? PAGE_SIZES[0]
+  return PAGE_SIZES.find((size) => size.id === id) ?? PAGE_SIZES[0]!
 }

@@ -41,8 +41,8 @@ describe('restampBlockIds', () => {
     for (const id of [dup2, missing, empty, quote]) expect(id).toMatch(UUID)
     expect(new Set([dup2, missing, empty, quote]).size).toBe(4)
     expect(out.content![1]).toBe(doc.content[1])
-    expect(out.content![6].content![0]).toBe(nested)
-    expect(out.content![7].attrs!.level).toBe(2)
+    expect(out.content![6]!.content![0]).toBe(nested)
+    expect(out.content![7]!.attrs!.level).toBe(2)
     expect(ids(doc)).toEqual(['a', 'dup', undefined, 'dup', undefined, '', undefined, 'h'])
   })
 
@@ -158,7 +158,7 @@ describe('schema DOM rules', () => {
       ['x', ['underline']], ['c', ['comment']],
     ])
     const { subscript, superscript } = manuscriptSchema.marks
-    expect(superscript.create().addToSet([subscript.create()]).map((mark) => mark.type.name)).toEqual(['superscript'])
+    expect(superscript!.create().addToSet([subscript!.create()]).map((mark) => mark.type.name)).toEqual(['superscript'])
     expect(renderHtml(doc.toJSON())).toContain('<span data-comment-id="c1" class="comment-highlight">c</span>')
   })
 })
@@ -187,7 +187,7 @@ describe('link filter', () => {
     const doc = parseHtml('<p><a href="javascript:alert(1)">bad</a> <a href="https://ok.example" title="t">good</a></p>')
     expect(doc.child(0).textContent).toBe('bad good')
     expect(doc.child(0).child(0).marks).toEqual([])
-    expect(doc.child(0).child(1).marks[0].attrs).toEqual({ href: 'https://ok.example', title: 't' })
+    expect(doc.child(0).child(1).marks[0]!.attrs).toEqual({ href: 'https://ok.example', title: 't' })
   })
 
   it('renders a link from JSON without an unsafe address', () => {

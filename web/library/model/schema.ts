@@ -109,7 +109,7 @@ const metaField: NodeSpec = {
 // ---------------------------------------------------------------------------------------------------------------------
 // Marks
 
-const extraMarks: Record<string, MarkSpec> = {
+const extraMarks = {
   underline: {
     parseDOM: [{ tag: 'u' }, { style: 'text-decoration=underline' }],
     toDOM: () => ['u', 0],
@@ -137,7 +137,7 @@ const extraMarks: Record<string, MarkSpec> = {
     }],
     toDOM: (mark) => ['span', { 'data-comment-id': mark.attrs.id, class: 'comment-highlight' }, 0],
   },
-}
+} satisfies Record<string, MarkSpec>
 
 export const manuscriptSchema = new Schema({
   nodes: {

@@ -37,7 +37,7 @@ export function isKnownStatus(value: unknown): boolean {
 }
 
 export function normalizeStatus(value: unknown): StoryStatus {
-  if (isLegacyStatus(value)) return LEGACY_STATUSES[value]
+  if (isLegacyStatus(value)) return LEGACY_STATUSES[value]!
   return isStatusValue(value) ? value : StoryStatus.DRAFTING
 }
 

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { Window as HappyWindow } from 'happy-dom'
 import { defineComponent, h, nextTick } from 'vue'
 import { VApp } from 'vuetify/components'
 
@@ -219,7 +220,7 @@ describe('default layout', () => {
     [1600, true],
     [800, null],
   ])('leaves an undecided drawer to the UI kit: %i px wide opens as %s', async (width, decided) => {
-    window.happyDOM!.setViewport({ width, height: 900 })
+    (window as unknown as HappyWindow).happyDOM.setViewport({ width, height: 900 })
     window.dispatchEvent(new Event('resize'))
     await openLayout()
     signIn()

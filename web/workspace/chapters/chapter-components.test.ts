@@ -17,7 +17,7 @@ vi.setConfig({ testTimeout: 20_000 })
 const mounted: VueWrapper[] = []
 
 function mountKit<T>(component: T, props: Record<string, unknown>) {
-  const wrapper = mount(component as never, { props, attachTo: document.body, global: { plugins: [vuetify] } })
+  const wrapper: VueWrapper = mount(component as never, { props: props as never, attachTo: document.body, global: { plugins: [vuetify] } })
   mounted.push(wrapper)
   return wrapper
 }

@@ -15,8 +15,8 @@ const comment = (id: string, fields: Partial<OpenedComment> = {}): OpenedComment
   id, segment_id: 'ch', body: `Body ${id}`, quote: '', author_uid: 'me', created_at: 1, resolved: false, replies: [], ...fields,
 })
 
-function panel(props: Record<string, unknown>) {
-  return mount(CommentsPanel, { global: { plugins: [vuetify] }, props: { activeId: null, selfUid: 'me', ...props } })
+function panel(props: Partial<InstanceType<typeof CommentsPanel>['$props']>) {
+  return mount(CommentsPanel, { global: { plugins: [vuetify] }, props: { comments: [], activeId: null, selfUid: 'me', ...props } })
 }
 
 const card = (wrapper: ReturnType<typeof panel>, id: string) => wrapper.find(`[data-comment-card="${id}"]`)

@@ -20,9 +20,10 @@ const BLOCK_START = /^["'\u201C\u2018(]?(\p{Ll})$/du
 function capitalizeCapture(state: EditorState, match: RegExpMatchArray, start: number, end: number, typed: string):
   Transaction | null {
   const letter = match[1]
+  if (letter === undefined) return null
   const upper = letter.toUpperCase()
   if (upper === letter) return null
-  const offset = match.indices![1][0] - match.index!
+  const offset = match.indices![1]![0] - match.index!
   const typedStart = match[0].length - typed.length
   const tr = state.tr
   if (offset >= typedStart) {

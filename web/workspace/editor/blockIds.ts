@@ -17,7 +17,7 @@ function editsOnlyInsideTextblocks(tr: Transaction): boolean {
   return tr.steps.every((step, index) => {
     if (step instanceof AddMarkStep || step instanceof RemoveMarkStep) return true
     if (!(step instanceof ReplaceStep) || step.slice.openStart !== 0 || step.slice.openEnd !== 0) return false
-    const $from = tr.docs[index].resolve(step.from)
+    const $from = tr.docs[index]!.resolve(step.from)
     return $from.parent.isTextblock && step.to <= $from.end()
   })
 }

@@ -6,7 +6,7 @@ import type { EditorState, Transaction } from 'prosemirror-state'
 export function addCommentMark(state: EditorState, id: string): Transaction | null {
   const { from, to, empty } = state.selection
   if (empty) return null
-  return state.tr.addMark(from, to, state.schema.marks.comment.create({ id }))
+  return state.tr.addMark(from, to, state.schema.marks.comment!.create({ id }))
 }
 
 /** Removes every mark of this comment from the whole document in one transaction; null when there is none. */

@@ -86,7 +86,7 @@ describe('spellcheckPlugin', () => {
     const state = stateWith(spellcheckPlugin(() => engine), content, 1)
     expect(marked(state)).toEqual(['Teh', 'wrold', 'ab'])
     const [, wrold] = spellcheckKey.getState(state)!.set.find()
-    expect(state.doc.textBetween(wrold.from, wrold.to)).toBe('wrold')
+    expect(state.doc.textBetween(wrold!.from, wrold!.to)).toBe('wrold')
     expect(engine.checked).toEqual(['Teh \ufffc wrold', 'ab'])
   })
 

@@ -5,7 +5,7 @@ import { isSafeLinkHref } from '@library/model/schema'
 
 /** A code block's lines become paragraphs; a horizontal rule an empty paragraph; other nodes are rebuilt inside. */
 function normalizeNode(node: Node, schema: Schema): Node[] {
-  const { paragraph } = schema.nodes
+  const paragraph = schema.nodes.paragraph!
   if (node.type.name === 'horizontal_rule') return [paragraph.create()]
   if (node.type.name === 'code_block') {
     return node.textContent.split('\n').map((line) => paragraph.create(null, line ? schema.text(line) : null))

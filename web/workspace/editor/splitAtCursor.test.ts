@@ -38,8 +38,8 @@ describe('splitAtCursor', () => {
   it('gives an empty side one empty paragraph with its own id', () => {
     const split = splitAtCursor(testEditor(chapter(), 1).state)
     expect(split.before.content).toHaveLength(1)
-    expect(split.before.content[0].type).toBe('paragraph')
-    expect(split.before.content[0].attrs?.block_id).toMatch(/^[0-9a-f-]{36}$/)
+    expect(split.before.content[0]!.type).toBe('paragraph')
+    expect(split.before.content[0]!.attrs?.block_id).toMatch(/^[0-9a-f-]{36}$/)
     expect(ids(split.after.content)).not.toContain('a')
   })
 

@@ -67,6 +67,6 @@ describe('spellcheckSourceOptions', () => {
     expect(spellcheckSourceOptions().map(({ value, label }) => [value, label])).toEqual([
       ['lexicon', 'Inkwold'], ['platform', label], ['off', 'Off'],
     ])
-    expect(spellcheckSourceOptions()[1].hint).toBe(hint)
+    expect(spellcheckSourceOptions()[1]!.hint).toBe(hint)
   })
 })

@@ -53,7 +53,7 @@ describe('SpellcheckSourceMenu', () => {
     expect(itemTitles()).toEqual(['Inkwold', 'Browser & extensions', 'Off'])
     expect(overlayText()).toContain('Knows the words you teach each story')
     expect(items().map((item) => item.querySelector('.mdi-radiobox-marked') !== null)).toEqual([false, false, true])
-    items()[0].click()
+    items()[0]!.click()
     expect(wrapper!.emitted('update:modelValue')).toEqual([['lexicon']])
   })
 })
@@ -65,8 +65,8 @@ describe('SpellcheckContextMenu', () => {
     await show(SpellcheckContextMenu, { menu: menu(['World', 'Wold']), dictionary: true })
     expect(document.body.querySelector('.spell-menu__word')?.textContent).toBe('Wrold')
     expect(itemTitles()).toEqual(['Add to dictionary…', 'World', 'Wold'])
-    items()[1].click()
-    items()[0].click()
+    items()[1]!.click()
+    items()[0]!.click()
     expect(wrapper!.emitted('choose')).toEqual([['World']])
     expect(wrapper!.emitted('addToDictionary')).toEqual([[]])
   })
@@ -74,7 +74,7 @@ describe('SpellcheckContextMenu', () => {
   it('without suggestions or a dictionary: only the disabled "No suggestions"', async () => {
     await show(SpellcheckContextMenu, { menu: menu([]), dictionary: false })
     expect(itemTitles()).toEqual(['No suggestions'])
-    expect(items()[0].classList.contains('v-list-item--disabled')).toBe(true)
+    expect(items()[0]!.classList.contains('v-list-item--disabled')).toBe(true)
     expect(document.body.querySelector('.v-overlay__content .v-divider')).toBeNull()
   })
 

@@ -14,8 +14,8 @@ import { FOREIGN_SPELLCHECK_SEEN_KEY, type SpellcheckSource } from './spellcheck
 import { loadRealEngine } from './testing'
 import { useEditorSpelling } from './use-editor-spelling'
 
-function stubEngine(): EditorSpellEngine & { free: ReturnType<typeof vi.fn> } {
-  return { checkText: () => [], suggest: () => [], setCustomWords: () => {}, free: vi.fn() }
+function stubEngine() {
+  return { checkText: () => [], suggest: () => [], setCustomWords: () => {}, free: vi.fn<() => void>() } satisfies EditorSpellEngine
 }
 
 interface Options {
@@ -73,7 +73,7 @@ function editorWithSpelling(content: ManuscriptDoc, options: Options = {}) {
     },
     /** A right click that lands on `pos`. */
     rightClick(pos: number): { opened: boolean, event: MouseEvent } {
-      view!.posAtCoords = () => ({ pos, inside: -1 })
+      view!.posAtCoords = () => ({ pos, inside: -1, affinity: 0 })
       const event = new MouseEvent('contextmenu', { clientX: 40, clientY: 60, cancelable: true })
       return { opened: spelling.openMenu(view!, event), event }
     },
@@ -165,7 +165,7 @@ describe('spelling menu', { timeout: 30_000 }, () => {
     ['a mark in a read-only editor', { editable: false }, 2],
   ])('leaves the browser its own menu on %s', async (_name, options, pos) => {
     const editor = editorWithSpelling(doc(p('a', 'Teh cat')), options)
-    if (options.source !== 'platform') await ready(editor.marked, ['Teh'])
+    if (!('source' in options)) await ready(editor.marked, ['Teh'])
     else expect(editor.loads()).toBe(0)
     const { opened, event } = editor.rightClick(pos)
     expect([opened, event.defaultPrevented, editor.spelling.menu.value]).toEqual([false, false, null])
