@@ -4,7 +4,7 @@
 import type { FullStoryRecord, SegmentRecord, StoryRecord } from '@shell/api'
 import type { StoryEncryption } from '@library/model'
 import { LOCAL_WORKSPACE } from '@shell/session/workspace'
-import type { PlanFields } from './plan'
+import type { PlanFields } from '../storage/chapter-plan'
 
 export interface StorySummary {
   id: string
