@@ -2,6 +2,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { parseBundle, type StoryBundle } from '@library/model'
 import type { StoryBackend } from '../storage/backend'
 import { BrowserStoryBackend } from '../storage/browser-story-backend'
+import { countingBackend } from '../storage/testing/counting-driver'
 import { LocalStoryService } from './local-story-service'
 import { browserHarness, desktopHarness, manualClock, memoryStore, sealed, T0 } from './testing/fixtures'
 
@@ -71,6 +72,40 @@ describe.each([browserHarness(), desktopHarness()])('LocalStoryService over $nam
     expect(await service.removePass(story.id, chapterId, first!)).toMatchObject({ counter: 3, everPassed: false })
     const detail = await service.fetchStory(story.id)
     expect(detail.segments[0]).toMatchObject({ word_count: 5, total_blocks: 2, proofed_blocks: 0 })
+  })
+
+  it('lists every chapter with its words and proofreading counts, live ones in order and binned ones apart', async () => {
+    const { service, clock } = fresh()
+    const story = await service.createStory({ title: 'S' })
+    const first = story.segment_order[0]!
+    const second = (await service.addSegment(story.id, { kind: 'scene', title: 'Two' })).id
+    const binned = (await service.addSegment(story.id, { kind: 'chapter', title: 'Gone' })).id
+    const [passed, touched] = await writeBlocks(service, story.id, first, ['It was late', 'and raining', 'hard'])
+    await writeBlocks(service, story.id, binned, ['four words of text'])
+    await service.saveStoryMeta(story.id, { status: 'editing' })
+    await service.recordPass(story.id, first, passed!)
+    await service.recordPass(story.id, first, touched!)
+    clock.advance(MINUTE)
+    const doc = await service.fetchChapterDoc(story.id, first)
+    const edited = await service.saveChapterEdit(story.id, first, {
+      order: doc.blocks.map((block) => block.blockId),
+      changed: [{ blockId: touched!, content: sealed('and pouring'), wordCount: 2 }],
+      baseManifestId: doc.manifestId, baseCounter: doc.counter,
+    })
+    expect(edited.ok).toBe(true)
+    await service.deleteSegment(story.id, binned)
+    await service.saveSegmentMeta(story.id, second, { synopsis: 'The harbour' })
+
+    const detail = await service.fetchStory(story.id)
+    expect(detail.segment_order).toEqual([first, second])
+    expect(detail.segments).toEqual([
+      { id: first, kind: 'chapter', title: 'Chapter 1', word_count: 6, total_blocks: 3, proofed_blocks: 1, touched_blocks: 1 },
+      { id: second, kind: 'scene', title: 'Two', word_count: 0, total_blocks: 0, proofed_blocks: 0, touched_blocks: 0, synopsis: 'The harbour' },
+    ])
+    expect(detail.deleted).toEqual([{
+      id: binned, kind: 'chapter', title: 'Gone', word_count: 4, total_blocks: 1, proofed_blocks: 0, touched_blocks: 0,
+      deleted_at: T0 + MINUTE,
+    }])
   })
 
   describe('saveStoryMeta', () => {
@@ -363,5 +398,22 @@ describe('LocalStoryService opening', () => {
     const reader = new LocalStoryService(unreliable(storage, { openFailures: 1 }), () => T0)
     await expect(reader.fetchStory(story.id)).rejects.toThrow('disk asleep')
     expect((await reader.fetchStory(story.id)).title).toBe('S')
+  })
+})
+
+describe('reading a story', () => {
+  it('costs the same few statements for one chapter as for thirty', async () => {
+    const { backend, statements } = countingBackend(new BrowserStoryBackend(memoryStore()))
+    const service = new LocalStoryService(backend, () => T0)
+    const story = await service.createStory({ title: 'S' })
+    const cost = async () => {
+      const before = statements()
+      await service.fetchStory(story.id)
+      return statements() - before
+    }
+    const one = await cost()
+    for (let i = 1; i < 30; i++) await service.addSegment(story.id, { kind: 'chapter', title: `Chapter ${i + 1}` })
+    expect(await cost()).toBe(one)
+    expect(one).toBeLessThanOrEqual(2)
   })
 })

@@ -15,7 +15,9 @@ import { HostStoryBackend } from '../storage/host-story-backend'
 import { planFields, planText, PLAN_FIELDS, type PlanFields } from '../storage/chapter-plan'
 import { deleteDictionaryRow, readDictionaryRow, writeDictionaryRow, type StoryDictionaryRow } from '../storage/story-dictionary'
 import { isEmptyDatabase } from '../storage/story-file'
-import { StoryRepository, type EditResult, type StoryPatch, type StoryRow } from '../storage/story-repository'
+import {
+  StoryRepository, type ChapterSummaryRow, type EditResult, type StoryPatch, type StoryRow,
+} from '../storage/story-repository'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
 import { desktopFiles } from './desktop-files'
 import type { SegmentSummary, StoryDetail, StorySummary } from './local-records'
@@ -378,30 +380,29 @@ function storySummary(id: string, story: StoryRow): StorySummary {
   return summary
 }
 
-async function segmentSummary(store: StoryRepository, chapter: { id: string, kind: string, title: string }): Promise<SegmentSummary> {
-  const counts = await store.chapterProofCounts(chapter.id, PASS_TYPE_PROOFREAD)
+function segmentSummary(chapter: ChapterSummaryRow): SegmentSummary {
   return {
     id: chapter.id,
     kind: chapter.kind,
     title: chapter.title,
-    word_count: await store.chapterWordCount(chapter.id),
-    proofed_blocks: counts.proofed,
-    touched_blocks: counts.touched,
-    total_blocks: counts.total,
-    ...planFields(await store.getChapterPlan(chapter.id)),
+    word_count: chapter.word_count,
+    proofed_blocks: chapter.proofed_blocks,
+    touched_blocks: chapter.touched_blocks,
+    total_blocks: chapter.total_blocks,
+    ...planFields(chapter.plan),
   }
 }
 
+/** The story with its chapter list: two statements whatever the number of chapters. */
 async function storyDetail(id: string, { store }: OpenStory): Promise<StoryDetail> {
   const story = storySummary(id, await store.getStory())
-  const live = await store.listChapters()
-  const segments: SegmentSummary[] = []
-  for (const chapter of live) segments.push(await segmentSummary(store, chapter))
+  const chapters = await store.chapterSummaries(PASS_TYPE_PROOFREAD)
+  const live = chapters.filter((chapter) => chapter.deleted_at === null)
   const deleted: StoryDetail['deleted'] = []
-  for (const chapter of await store.listDeletedChapters()) {
-    deleted.push({ ...(await segmentSummary(store, chapter)), deleted_at: chapter.deleted_at })
+  for (const chapter of chapters) {
+    if (chapter.deleted_at !== null) deleted.push({ ...segmentSummary(chapter), deleted_at: chapter.deleted_at })
   }
-  return { ...story, segment_order: live.map((chapter) => chapter.id), segments, deleted }
+  return { ...story, segment_order: live.map((chapter) => chapter.id), segments: live.map(segmentSummary), deleted }
 }
 
 /** The repository patch of a metadata save: values that fail their test are dropped, two kinds are refused. */

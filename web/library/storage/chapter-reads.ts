@@ -3,6 +3,7 @@
 
 import { normalizeStatus, type StoryStatus } from '@library/model/statuses'
 import { PASS_TYPE_PROOFREAD } from '@library/model/passAgents'
+import type { SegmentKind } from '@library/model/segments'
 import type { StoryDbDriver } from './driver'
 import { blocksHeldElsewhere } from './blocks'
 import { activeManifest } from './manifests'
@@ -84,4 +85,38 @@ export async function chapterProofCounts(
 export async function foreignBlockIds(driver: StoryDbDriver, chapterId: string, blockIds: readonly string[]): Promise<string[]> {
   const manifest = await activeManifest(driver, chapterId)
   return blocksHeldElsewhere(driver, manifest.id, blockIds)
+}
+
+/** A chapter as the story's chapter list shows it; `deleted_at` is null for a live chapter. */
+export interface ChapterSummaryRow {
+  id: string
+  kind: SegmentKind
+  title: string
+  plan: string | null
+  deleted_at: number | null
+  word_count: number
+  total_blocks: number
+  proofed_blocks: number
+  touched_blocks: number
+}
+
+/**
+ * Every chapter with its word count and proofreading counts at its active manifest, in one query: the live
+ * chapters in their order, then the binned ones, most recently binned first.
+ */
+export function chapterSummaries(driver: StoryDbDriver, passType: string): Promise<ChapterSummaryRow[]> {
+  return driver.all<ChapterSummaryRow>(
+    `SELECT c.id, c.kind, c.title, c.plan, c.deleted_at, COALESCE(SUM(e.words), 0) AS word_count,
+      COUNT(e.block_id) AS total_blocks, COALESCE(SUM(e.shown), 0) AS proofed_blocks,
+      COALESCE(SUM(NOT e.shown AND e.earlier), 0) AS touched_blocks
+    FROM chapters c LEFT JOIN (
+      SELECT mf.chapter_id, m.block_id,
+        (SELECT r.word_count FROM revisions r WHERE r.block_id = m.block_id AND r.rev_no = m.rev_no) AS words,
+        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS shown,
+        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no <> m.rev_no AND p.pass_type = ?) AS earlier
+      FROM manifests mf JOIN manifest_blocks m ON m.manifest_id = mf.id WHERE mf.is_active = 1
+    ) e ON e.chapter_id = c.id
+    GROUP BY c.id
+    ORDER BY c.deleted_at IS NOT NULL, CASE WHEN c.deleted_at IS NULL THEN c.position ELSE -c.deleted_at END`,
+    [passType, passType])
 }

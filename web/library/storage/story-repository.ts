@@ -23,7 +23,7 @@ export type { BlockChange } from './blocks'
 export type { StoryRow, StoryPatch } from './story-row'
 export type { ChapterRow, BinnedChapterRow } from './chapters'
 export type { ManifestHead, ManifestRow } from './manifests'
-export type { ChapterDocBlock, ChapterDocument } from './chapter-reads'
+export type { ChapterDocBlock, ChapterDocument, ChapterSummaryRow } from './chapter-reads'
 export { BLOCK_ID_TAKEN, BlockIdTakenError, type EditInput, type EditResult } from './chapter-edits'
 export type { CutOptions, CutRecord } from './cuts'
 export type { RecordPassOptions, ManifestSave, PassRow } from './passes'
@@ -75,6 +75,7 @@ export class StoryRepository {
     return chapters.saveChapterPlan(this.driver, chapterId, plan, now)
   }
   getChapterPlan(chapterId: string) { return chapters.getChapterPlan(this.driver, chapterId) }
+  chapterSummaries(passType: string) { return reads.chapterSummaries(this.driver, passType) }
 
   // ---- Chapter reads ----
 
