@@ -45,14 +45,19 @@ export function seedDesktopStory(appDataDir, { title = 'Salt', chapters = [[]] }
   })
 }
 
-/** Runs `task` with a loader of the app's TypeScript modules. */
+/**
+ * Runs `task` with a loader of the app's TypeScript modules. The loader opens no port (a middleware-mode
+ * server would otherwise listen on the fixed hot-reload port, which clashes between parallel runs) and scans
+ * no dependencies for a browser that never comes.
+ */
 async function withModules(task) {
   const vite = await createServer({
     root: web,
     configFile: false,
     logLevel: 'error',
     appType: 'custom',
-    server: { middlewareMode: true, hmr: false, watch: null },
+    server: { middlewareMode: true, hmr: false, ws: false, watch: null },
+    optimizeDeps: { noDiscovery: true },
     resolve: { alias: { '@shell': `${web}shell`, '@library': `${web}library`, '@workspace': `${web}workspace` } },
   })
   try {
