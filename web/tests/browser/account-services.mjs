@@ -4,7 +4,6 @@
 import assert from 'node:assert/strict'
 import { signInEmulatorUser, startAuthEmulator } from '../../standin/auth-emulator.mjs'
 import { startStandin } from '../../standin/server.mjs'
-import { launchBrowser, openApp, waitForMount } from './harness.mjs'
 
 const PROVIDER_HOSTS = ['identitytoolkit.googleapis.com', 'securetoken.googleapis.com']
 const PASSWORD = 'long enough secret'
@@ -94,24 +93,4 @@ export function persistedUser({ uid, email, idToken, refreshToken }, apiKey, exp
     apiKey,
     appName: '[DEFAULT]',
   })
-}
-
-/** The running app's API origin and the provider's API key, read from its runtime configuration. */
-export function runtimeConfig(page) {
-  return page.evaluate(() => {
-    const values = document.querySelector('#__nuxt').__vue_app__.$nuxt.$config.public
-    return { apiBase: values.apiBase, apiKey: values.firebase.apiKey }
-  })
-}
-
-/** The app's runtime configuration (API origin and the provider's API key), read from a first page of the site. */
-export async function readRuntimeConfig(origin) {
-  const browser = await launchBrowser()
-  try {
-    const { page } = await openApp(browser.context, origin, { path: '/login' })
-    await waitForMount(page)
-    return await runtimeConfig(page)
-  } finally {
-    await browser.close()
-  }
 }

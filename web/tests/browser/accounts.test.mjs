@@ -1,33 +1,18 @@
 // Account pages against the identity provider's emulator and the service stand-in: signing up lands on the
 // new profile, an edit of it survives a reload, the menu bar and the drawer follow the session, and signing
 // out and in again works through the real pages; a reset request reaches the provider.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { currentRoute, launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
-import { routeAccountServices, runtimeConfig, startAccountServices } from './account-services.mjs'
+import { currentRoute, useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
 const PASSWORD = 'long enough secret'
 
-let server
-let services
-
-before(async () => {
-  services = await startAccountServices()
-  server = await startStaticServer()
-})
-
-after(async () => {
-  await server?.close()
-  await services?.close()
-})
+const site = useBrowserTestSite({ accounts: true })
 
 /** Opens the app at `path` with the provider and the web API routed to the emulator and the stand-in. */
 async function openRouted(browser, path) {
-  const opened = await openApp(browser.context, server.origin, { path: '/feedback' })
+  const opened = await browser.openApp({ path })
   await waitForMount(opened.page)
-  const { apiBase } = await runtimeConfig(opened.page)
-  await routeAccountServices(browser.context, services, apiBase)
-  await opened.page.evaluate((target) => { window.location.hash = `#${target}` }, path)
   await waitForRoute(opened.page, path)
   return opened
 }
@@ -42,7 +27,7 @@ async function waitForStandin(check, what, timeout = 15000) {
 
 describe('account pages in a browser', () => {
   it('sign up, edit the profile, toggle the drawer, sign out and sign in again', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       const { page } = await openRouted(browser, '/signup')
       const bar = page.locator('.menu-bar')
@@ -57,7 +42,7 @@ describe('account pages in a browser', () => {
       await form.getByRole('button', { name: 'Sign Up' }).click()
       await page.waitForFunction(() => /^#\/[^/]+\/profile$/.test(window.location.hash), null, { timeout: 20000 })
       const uid = (await currentRoute(page)).split('/')[1]
-      assert.equal(services.standin.state.profiles.get(uid).display_name, 'Ada Quill')
+      assert.equal(site.standin.state.profiles.get(uid).display_name, 'Ada Quill')
       await page.locator('.profile-page .v-card-title', { hasText: 'Ada Quill' }).waitFor()
 
       // Signed in: the avatar replaces the sign-in links, and the drawer opens on this wide window.
@@ -76,7 +61,7 @@ describe('account pages in a browser', () => {
       await page.getByLabel('Bio').press('Enter')
       await page.getByLabel('Phone').fill(' 555 0100 ')
       await page.getByLabel('Phone').press('Tab')
-      const stored = () => services.standin.state.profiles.get(uid)
+      const stored = () => site.standin.state.profiles.get(uid)
       await waitForStandin(() => stored().description === 'Writes long sagas.' && stored().contact?.phone === '555 0100', 'the profile edits')
       await page.evaluate((target) => { window.location.hash = `#${target}` }, `/${uid}/profile`)
       await page.reload()
@@ -103,9 +88,9 @@ describe('account pages in a browser', () => {
   })
 
   it('a reset request reaches the provider, and an unknown address reads the same', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      await fetch(`${services.standin.url}/api/signup`, {
+      await fetch(`${site.standin.url}/api/signup`, {
         method: 'POST',
         body: JSON.stringify({ email: 'forgetful@example.com', password: PASSWORD, display_name: 'Forgetful' }),
       })
@@ -119,7 +104,7 @@ describe('account pages in a browser', () => {
         await page.reload()
         await waitForMount(page)
       }
-      const codes = await (await fetch(`${services.emulator.url}/emulator/v1/projects/${services.emulator.projectId}/oobCodes`)).json()
+      const codes = await (await fetch(`${site.services.emulator.url}/emulator/v1/projects/${site.services.emulator.projectId}/oobCodes`)).json()
       assert.deepEqual(codes.oobCodes.map(({ email, requestType }) => [email, requestType]), [['forgetful@example.com', 'PASSWORD_RESET']])
     } finally {
       await browser.close()

@@ -1,27 +1,11 @@
 // The account session in a browser: the identity provider's two endpoints are routed to its emulator and the
 // web API's origin to the service stand-in, so the built app runs unchanged against them. A sign-in is the
 // provider's own persisted session (the sign-in pages build on the same watcher).
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { currentRoute, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import {
-  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { currentRoute, useBrowserTestSite, waitForMount } from './setup.mjs'
 
-let server
-let services
-let config
-
-before(async () => {
-  services = await startAccountServices()
-  server = await startStaticServer()
-  config = await readRuntimeConfig(server.origin)
-})
-
-after(async () => {
-  await server?.close()
-  await services?.close()
-})
+const site = useBrowserTestSite({ accounts: true })
 
 /** The user-state store of the running app. */
 function userState(page) {
@@ -47,22 +31,19 @@ let accounts = 0
 /** A new account with the given display name. */
 function newAccount(displayName) {
   accounts += 1
-  return createAccount(services, { email: `writer${accounts}@example.com`, displayName })
+  return site.createAccount({ email: `writer${accounts}@example.com`, displayName })
 }
 
 /** Opens the app signed in as `account`, with its session persisted as the provider keeps it. */
 async function openSignedIn(browser, account, { path = '/stories', expiresIn = 3_600_000, storage = {} } = {}) {
-  const { apiBase, apiKey } = config
-  const { providerCalls } = await routeAccountServices(browser.context, services, apiBase)
-  const session = persistedUser(account, apiKey, Date.now() + expiresIn)
-  const opened = await openApp(browser.context, server.origin, { path, storage: { ...storage, [sessionKey(apiKey)]: session } })
+  const opened = await browser.openApp({ path, storage, as: account, sessionExpiresAt: Date.now() + expiresIn })
   await waitForMount(opened.page)
-  return { ...opened, providerCalls }
+  return { ...opened, providerCalls: browser.providerCalls }
 }
 
 describe('account session in a browser', () => {
   it('make the workspace the signed-in user\'s and load the profile and account from the service', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       const account = await newAccount('Ada Quill')
       const { page } = await openSignedIn(browser, account)
@@ -71,7 +52,7 @@ describe('account session in a browser', () => {
       assert.equal(state.workspaceUid, account.uid)
       assert.equal(state.isGuest, false)
       assert.equal(state.profile.display_name, 'Ada Quill')
-      assert.deepEqual(state.account, services.standin.state.accounts.get(account.uid))
+      assert.deepEqual(state.account, site.standin.state.accounts.get(account.uid))
       assert.equal(await currentRoute(page), '/stories')
     } finally {
       await browser.close()
@@ -79,7 +60,7 @@ describe('account session in a browser', () => {
   })
 
   it('keep the same user when an expired ID token is refreshed at the provider', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       const account = await newAccount('Tom Refresh')
       const { page, providerCalls } = await openSignedIn(browser, account, { expiresIn: -60_000 })
@@ -94,7 +75,7 @@ describe('account session in a browser', () => {
   })
 
   it('return to the guest workspace when the provider signs the user out', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       const account = await newAccount('Sid Out')
       const { page } = await openSignedIn(browser, account, { storage: { 'iw-local-stories': '1' } })

@@ -1,33 +1,19 @@
 // Chapters on the writing page. In a browser's guest workspace: add, switch, rename and reorder, and a reload
 // finds every change; a split at the caret stores both halves. For a signed-in author: front matter from a
 // template and the bin reach the service.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import {
-  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { useBrowserTestSite, waitForMount } from './setup.mjs'
 
 const LOCAL_FLAG = { 'iw-local-stories': '1' }
 
 describe('chapters in the guest workspace', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   it('adds, switches, renames, reorders and splits chapters, and a reload finds them all', async () => {
     const seeded = await seedGuestStory({ chapters: [['The tide came in.', 'It left salt behind.'], ['Gulls over the harbour.']] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { ...LOCAL_FLAG, ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })
@@ -94,41 +80,14 @@ describe('chapters in the guest workspace', () => {
 })
 
 describe('chapters of a signed-in author', () => {
-  let server
-  let services
-  let browser
-
-  before(async () => {
-    services = await startAccountServices()
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-    await services?.close()
-  })
+  const site = useBrowserTestSite({ accounts: true, sharedBrowser: true })
 
   it('adds a title page from its template and bins a chapter, both kept by the service', async () => {
-    const probe = await openApp(browser.context, server.origin, { path: '/login' })
-    await waitForMount(probe.page)
-    const config = await runtimeConfig(probe.page)
-    await probe.page.close()
-    await routeAccountServices(browser.context, services, config.apiBase)
-    const { standin } = services
-    const account = await createAccount(services, { email: 'rail@example.com', displayName: 'Rail Writer' })
-    const call = async (path, body) => (await fetch(`${standin.url}/api/${account.uid}/${path}`, {
-      method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
-    })).json()
-    const storyId = (await call('stories', { title: 'Harbour' })).id
-    await call(`stories/${storyId}/segments`, { kind: 'chapter', title: 'Chapter 1' })
-    const stored = () => standin.state.stories.get(storyId)
+    const account = await site.createAccount({ email: 'rail@example.com', displayName: 'Rail Writer' })
+    const { storyId } = await site.createStory(account)
+    const stored = () => site.standin.state.stories.get(storyId)
 
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
-      path: `/stories/${storyId}`,
-      storage: { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) },
-    })
+    const { page, consoleLines } = await site.browser.openApp({ path: `/stories/${storyId}`, as: account })
     await waitForMount(page)
     const rail = page.locator('.chapter-pane')
     const text = page.locator('.ProseMirror')

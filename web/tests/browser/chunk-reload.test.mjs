@@ -1,20 +1,16 @@
 // A page module that fails to load: the app reloads once at the target route (after the "#"), and when the
 // module fails again straight after, the error page shows instead of another reload.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
-let server
-before(async () => {
-  server = await startStaticServer()
-})
-after(() => server?.close())
+const site = useBrowserTestSite()
 
 /** The script modules that a navigation from "/feedback" to "/download" loads: the download page's own. */
 async function modulesOfDownloadPage() {
-  const browser = await launchBrowser()
+  const browser = await site.launchBrowser()
   try {
-    const { page } = await openApp(browser.context, server.origin, { path: '/feedback' })
+    const { page } = await browser.openApp({ path: '/feedback' })
     await waitForMount(page)
     const loaded = []
     page.on('request', (request) => request.url().endsWith('.js') && loaded.push(request.url()))
@@ -32,9 +28,9 @@ describe('failed page module', () => {
   it('reloads once at the target route, then shows the error page', async () => {
     const pageModules = await modulesOfDownloadPage()
     assert.ok(pageModules.length > 0)
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page } = await openApp(browser.context, server.origin, { path: '/feedback' })
+      const { page } = await browser.openApp({ path: '/feedback' })
       await waitForMount(page)
       await page.route('**/_nuxt/*.js', (route) => (pageModules.includes(route.request().url()) ? route.abort() : route.continue()))
       let loads = 0

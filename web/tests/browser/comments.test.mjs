@@ -1,64 +1,28 @@
 // Comments on a signed-in author's chapter, against the Auth emulator and the service stand-in: a reader's comment
 // is listed with the reader's name, a new comment anchors the selected text in the saved chapter, and replies,
 // resolution and deletion reach the service.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { gunzipSync } from 'node:zlib'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import {
-  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { useBrowserTestSite, waitForMount } from './setup.mjs'
 
-let server
-let services
-let browser
-let config
-
-before(async () => {
-  services = await startAccountServices()
-  server = await startStaticServer()
-  browser = await launchBrowser()
-  await routeAccountServices(browser.context, services, (await runtimeConfigOf(browser)).apiBase)
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-  await services?.close()
-})
-
-async function runtimeConfigOf({ context }) {
-  const { page } = await openApp(context, server.origin, { path: '/login' })
-  await waitForMount(page)
-  config = await runtimeConfig(page)
-  await page.close()
-  return config
-}
+const site = useBrowserTestSite({ accounts: true, sharedBrowser: true })
 
 /** An author with a story of one chapter, and a reader's comment on that chapter. */
 async function authorWithReaderComment() {
-  const { standin } = services
-  const author = await createAccount(services, { email: 'author@example.com', displayName: 'Ann Author' })
-  const reader = await createAccount(services, { email: 'reader@example.com', displayName: 'Bo Reader' })
-  const call = async (path, body) => {
-    const response = await fetch(`${standin.url}/api/${author.uid}/${path}`, {
-      method: 'POST', headers: { authorization: `Bearer ${author.idToken}` }, body: JSON.stringify(body),
-    })
-    assert.equal(response.status, 200)
-    return response.json()
-  }
-  const story = await call('stories', { title: 'Harbour' })
-  const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
-  standin.state.stories.get(story.id).comments.set('reader-note', {
-    id: 'reader-note', segment_id: chapter.id, body: 'Lovely opening.', quote: '', author_uid: reader.uid,
+  const author = await site.createAccount({ email: 'author@example.com', displayName: 'Ann Author' })
+  const reader = await site.createAccount({ email: 'reader@example.com', displayName: 'Bo Reader' })
+  const { storyId, chapterId } = await site.createStory(author)
+  site.standin.state.stories.get(storyId).comments.set('reader-note', {
+    id: 'reader-note', segment_id: chapterId, body: 'Lovely opening.', quote: '', author_uid: reader.uid,
     created_at: 1, resolved: false, replies: [],
   })
-  return { author, storyId: story.id, chapterId: chapter.id }
+  return { author, storyId, chapterId }
 }
 
 /** The blocks the service's copy of the chapter shows, as the JSON of their stored content. */
 function savedChapterJson(storyId, chapterId) {
-  const { pack } = services.standin.state.stories.get(storyId).chapters.get(chapterId)
+  const { pack } = site.standin.state.stories.get(storyId).chapters.get(chapterId)
   const active = pack.manifests.find((manifest) => manifest.is_active)
   return active.entries.map(({ block_id: blockId, rev_no: revNo }) => {
     const { content } = pack.revisions.find((revision) => revision.block_id === blockId && revision.rev_no === revNo)
@@ -79,11 +43,8 @@ const chip = (page, text) => page.locator('.save-chip', { hasText: new RegExp(`^
 describe('comments on the story page', () => {
   it('lists, adds with an anchor, replies, resolves and deletes', async () => {
     const { author, storyId, chapterId } = await authorWithReaderComment()
-    const comments = () => services.standin.state.stories.get(storyId).comments
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
-      path: `/stories/${storyId}`,
-      storage: { [sessionKey(config.apiKey)]: persistedUser(author, config.apiKey) },
-    })
+    const comments = () => site.standin.state.stories.get(storyId).comments
+    const { page, consoleLines } = await site.browser.openApp({ path: `/stories/${storyId}`, as: author })
     await waitForMount(page)
     const text = page.locator('.ProseMirror')
     await text.waitFor({ timeout: 20000 })

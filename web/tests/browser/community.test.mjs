@@ -2,63 +2,29 @@
 // writers become friends through a request and its acceptance, one shares a story with the other, who finds it
 // under "Shared with Me", reads it and leaves a note; a share link opens the story with its token and only then;
 // the bell shows notifications and drops them when dismissed or made moot.
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { gzipSync } from 'node:zlib'
-import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
-import {
-  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
 const STORY_TEXT = 'Fog came in over the harbour wall.'
 
-let server
-let services
-let config
+const site = useBrowserTestSite({ accounts: true, sharedBrowser: true })
 let author
 let reader
 let shareLink
-let browser
 let page = null
-
-before(async () => {
-  services = await startAccountServices()
-  server = await startStaticServer()
-  browser = await launchBrowser()
-  const { page: first } = await openApp(browser.context, server.origin, { path: '/login' })
-  await waitForMount(first)
-  config = await runtimeConfig(first)
-  await first.close()
-  await routeAccountServices(browser.context, services, config.apiBase)
-  author = await createAccount(services, { email: 'ann@example.com', displayName: 'Ann Author' })
-  reader = await createAccount(services, { email: 'ben@example.com', displayName: 'Ben Reader' })
-  author.storyId = await storyWithText(author)
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-  await services?.close()
-})
 
 /** A story of one chapter holding one paragraph, made through the service and stored as the page would store it. */
 async function storyWithText(account) {
-  const call = async (path, body) => {
-    const response = await fetch(`${services.standin.url}/api/${account.uid}/${path}`, {
-      method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
-    })
-    assert.equal(response.status, 200)
-    return response.json()
-  }
-  const story = await call('stories', { title: 'Harbour' })
-  const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
+  const { storyId, chapterId } = await site.createStory(account)
   const block = { type: 'paragraph', attrs: { block_id: '6f1c0f5e-9a36-4d43-9d6b-1f0a1c2b3d4e' }, content: [{ type: 'text', text: STORY_TEXT }] }
   const content = { format: 'prosemirror', schema: 'inkwold-4', version: 1, doc: block }
   const sealed = {
     format: 'inkwold-sealed', version: 1, compression: 'gzip', cipher: 'none',
     data: gzipSync(Buffer.from(JSON.stringify(content))).toString('base64'),
   }
-  const stored = services.standin.state.stories.get(story.id).chapters.get(chapter.id)
+  const stored = site.standin.state.stories.get(storyId).chapters.get(chapterId)
   const { pack } = stored
   stored.record.word_count = 7
   pack.manifests[0].entries = [{ block_id: block.attrs.block_id, rev_no: 0 }]
@@ -66,7 +32,7 @@ async function storyWithText(account) {
     block_id: block.attrs.block_id, rev_no: 0, content: sealed, created_in_phase: 'drafting',
     created_at: 1, last_edited_at: 1, settled_at: null, word_count: 7,
   }]
-  return story.id
+  return storyId
 }
 
 /** Drops the provider's copy of the last sign-in, which it keeps in IndexedDB ahead of the seeded storage. */
@@ -78,9 +44,7 @@ const forgetLastSignIn = (tab) => tab.addInitScript(() => indexedDB.deleteDataba
  */
 async function openAs(account, path) {
   await page?.close()
-  ;({ page } = await openApp(browser.context, server.origin, {
-    path, storage: { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) }, beforeLoad: forgetLastSignIn,
-  }))
+  ;({ page } = await site.browser.openApp({ path, as: account, beforeLoad: forgetLastSignIn }))
   await waitForMount(page)
   return page
 }
@@ -89,6 +53,12 @@ const bell = (page) => page.getByRole('button', { name: 'Notifications' })
 const bellLine = (page, text) => page.locator('.notifications-menu__line', { hasText: text })
 
 describe('friends, sharing and the reader', () => {
+  before(async () => {
+    author = await site.createAccount({ email: 'ann@example.com', displayName: 'Ann Author' })
+    reader = await site.createAccount({ email: 'ben@example.com', displayName: 'Ben Reader' })
+    author.storyId = await storyWithText(author)
+  })
+
   it('two writers become friends, a shared story is read and gets a note', async () => {
     let tab = await openAs(reader, '/find-friends')
     await tab.getByLabel('Search by display name').fill('ann')
@@ -103,14 +73,14 @@ describe('friends, sharing and the reader', () => {
     await tab.getByRole('button', { name: 'Accept' }).click()
     await tab.locator('.friends-page__friend', { hasText: 'Ben Reader' }).waitFor()
 
-    await tab.goto(`${server.origin}/#/stories/${author.storyId}`)
+    await tab.goto(`${site.origin}/#/stories/${author.storyId}`)
     await tab.getByRole('button', { name: 'Share', exact: true }).first().click()
     const dialog = tab.locator('.v-overlay__content', { hasText: 'Share for feedback' })
     await dialog.locator('.story-share__friend', { hasText: 'Ben Reader' }).getByRole('button', { name: 'Share' }).click()
     await dialog.getByRole('button', { name: 'Remove' }).waitFor()
     await dialog.getByRole('button', { name: 'Create share link' }).click()
     shareLink = await dialog.locator('.story-share__field input').inputValue()
-    assert.match(shareLink, new RegExp(`^${server.origin}/#/shared/${author.storyId}\\?t=.+`))
+    assert.match(shareLink, new RegExp(`^${site.origin}/#/shared/${author.storyId}\\?t=.+`))
 
     tab = await openAs(reader, '/shared')
     await tab.waitForFunction(() => document.title === 'Shared with Me — Inkwold')
@@ -137,18 +107,18 @@ describe('friends, sharing and the reader', () => {
     await tab.getByLabel('Your feedback').fill('Which harbour?')
     await tab.getByRole('button', { name: 'Send' }).click()
     await tab.locator('.comments-panel__card', { hasText: 'Which harbour?' }).waitFor()
-    const comments = [...services.standin.state.stories.get(author.storyId).comments.values()]
+    const comments = [...site.standin.state.stories.get(author.storyId).comments.values()]
     assert.deepEqual(comments.map(({ body, quote }) => ({ body, quote })), [
       { body: 'The fog line is lovely.', quote: '' },
       { body: 'Which harbour?', quote: STORY_TEXT },
     ])
-    const waiting = services.standin.state.notifications.get(author.uid)
+    const waiting = site.standin.state.notifications.get(author.uid)
     assert.ok(waiting.some((entry) => entry.type === 'new-comment' && entry.author_uid === reader.uid && entry.story_id === author.storyId))
   })
 
   it('a share link opens the story for anyone signed in, and only with its token', async () => {
     assert.ok(shareLink, 'the share link of the first test')
-    const stranger = await createAccount(services, { email: 'cy@example.com', displayName: 'Cy Stranger' })
+    const stranger = await site.createAccount({ email: 'cy@example.com', displayName: 'Cy Stranger' })
     const tab = await openAs(stranger, '/shared')
     await tab.goto(shareLink)
     await tab.locator('.ProseMirror', { hasText: STORY_TEXT }).waitFor()

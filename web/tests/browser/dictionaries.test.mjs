@@ -1,13 +1,10 @@
 // Story dictionaries in the browser with the real spelling engine: a word added from the spelling menu is no longer
 // marked, the unknown-word dialog lists the story's other unknown word and forgets it once dismissed; and the
 // "/dictionaries" page lists and edits an account's dictionary against the service stand-in and the Auth emulator.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import {
-  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { useBrowserTestSite, waitForMount } from './setup.mjs'
 
 const dialog = (page) => page.locator('.v-overlay--active .v-overlay__content')
 
@@ -31,24 +28,13 @@ async function unknownWords(page) {
 }
 
 describe('story dictionaries in the guest workspace', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   it('accepts a word added from the spelling menu and lists the story\'s other unknown words', async () => {
     const seeded = await seedGuestStory({
       chapters: [['Quorrin walked to the harbour with Zibbet.'], ['The Vethmaw waited for Quorrin.']],
     })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { 'iw-local-stories': '1', ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })
@@ -72,42 +58,19 @@ describe('story dictionaries in the guest workspace', () => {
 })
 
 describe('the dictionaries page for a signed-in author', () => {
-  let server
-  let services
-  let config
-
-  before(async () => {
-    services = await startAccountServices()
-    server = await startStaticServer()
-    config = await readRuntimeConfig(server.origin)
-  })
-
-  after(async () => {
-    await server?.close()
-    await services?.close()
-  })
+  const site = useBrowserTestSite({ accounts: true })
 
   it('lists a dictionary with its words and books, removes a word and renames it', async () => {
-    const account = await createAccount(services, { email: 'lexicographer@example.com', displayName: 'Lexi' })
-    const call = async (path, body) => {
-      const response = await fetch(`${services.standin.url}/api/${account.uid}/${path}`, {
-        method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
-      })
-      assert.ok(response.ok, `${path}: ${response.status}`)
-      return response.status === 204 ? null : response.json()
-    }
+    const account = await site.createAccount({ email: 'lexicographer@example.com', displayName: 'Lexi' })
+    const call = (path, body) => site.callService(account, path, body)
     const entry = (word) => ({ word, pos: 'name', forms: [], generated: true })
     const names = await call('dictionaries', { name: 'Names', data: { entries: [entry('Quorrin'), entry('Vethmaw')], dismissed: [] } })
     const story = await call('stories', { title: 'Harbour' })
     await call(`stories/${story.id}/dictionaries`, { dictionary_ids: [names.id] })
 
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      await routeAccountServices(browser.context, services, config.apiBase)
-      const { page, consoleLines } = await openApp(browser.context, server.origin, {
-        path: '/dictionaries',
-        storage: { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) },
-      })
+      const { page, consoleLines } = await browser.openApp({ path: '/dictionaries', as: account })
       await waitForMount(page)
       const panel = page.locator('.dictionary-panel', { hasText: 'Names' })
       await panel.getByText('2 words · 1 book').waitFor({ timeout: 15000 })
@@ -124,7 +87,7 @@ describe('the dictionaries page for a signed-in author', () => {
       await page.locator('.dictionary-panel__name', { hasText: 'Harbour folk' }).waitFor({ timeout: 10000 })
       await page.locator('.dictionaries[aria-busy="false"]').waitFor()
 
-      const stored = services.standin.state.dictionaries.get(names.id).record
+      const stored = site.standin.state.dictionaries.get(names.id).record
       assert.equal(stored.name, 'Harbour folk')
       assert.deepEqual(stored.data.entries.map((kept) => kept.word), ['Vethmaw'])
       assert.equal(stored.save_counter, 3)

@@ -1,13 +1,10 @@
 // The manuscript editor in Chromium: real typing, the change report's timing, block ids through Enter, clipboard and
 // undo, the toolbar's modes and placement, and the members the story page calls. Each test mounts editors on the
 // fixture page under a controlled clock.
-import { after, afterEach, before, describe, test } from 'node:test'
+import { afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdtemp, rm } from 'node:fs/promises'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
 import { buildEditorFixture } from './editor-fixture/build.mjs'
-import { launchBrowser, startStaticServer } from './harness.mjs'
+import { useBrowserTestSite } from './setup.mjs'
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 
@@ -17,23 +14,8 @@ const threeParagraphs = () => docOf(para('a', 'First paragraph'), para('b', 'Sec
 const blockIdsOf = (doc) => doc.content.map((block) => block.attrs?.block_id ?? null)
 const textsOf = (doc) => doc.content.map((block) => (block.content ?? []).map((node) => node.text ?? '').join(''))
 
-let outDir
-let server
-let browser
+const site = useBrowserTestSite({ build: buildEditorFixture, sharedBrowser: true })
 let page
-
-before(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'inkwold-editor-fixture-'))
-  await buildEditorFixture(outDir)
-  server = await startStaticServer(outDir)
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-  if (outDir) await rm(outDir, { recursive: true, force: true })
-})
 
 afterEach(async () => {
   await page?.close()
@@ -42,11 +24,11 @@ afterEach(async () => {
 
 /** Opens the fixture with a paused clock and mounts one editor per props object. */
 async function openEditors(...propsList) {
-  page = await browser.context.newPage()
+  page = await site.browser.context.newPage()
   const errors = []
   page.on('pageerror', (error) => errors.push(error))
   await page.clock.install({ time: new Date('2026-03-01T09:00:00Z') })
-  await page.goto(`${server.origin}/`)
+  await page.goto(`${site.origin}/`)
   await page.waitForFunction(() => window.fixture)
   await page.evaluate(() => localStorage.clear())
   await page.clock.pauseAt(new Date('2026-03-01T09:00:05Z'))

@@ -1,31 +1,20 @@
 // Protection and export on the writing page of a guest story in a browser: protect it, reload (the key is gone),
 // unlock it, and export it as Markdown through an ordinary download.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
 const LOCAL_FLAG = { 'iw-local-stories': '1' }
 const PASSWORD = 'correct horse battery'
 
 describe('story protection and export in the guest workspace', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   it('protects a story, unlocks it after a reload and exports it as Markdown', async () => {
     const seeded = await seedGuestStory({ title: 'Salt / Sea', chapters: [['The tide came in.', 'It left salt on the stones.']] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { ...LOCAL_FLAG, ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })

@@ -3,7 +3,9 @@ import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { launchBrowser, PUBLIC_DIR, startStaticServer } from './harness.mjs'
+import { PUBLIC_DIR, useBrowserTestSite } from './setup.mjs'
+
+const site = useBrowserTestSite({ csp: true })
 
 const read = (name) => readFile(join(PUBLIC_DIR, name), 'utf8')
 
@@ -32,12 +34,11 @@ describe('host page', () => {
   })
 
   it('paints the dark boot ring before any script runs', async () => {
-    const server = await startStaticServer({ csp: true })
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       const page = await browser.context.newPage()
       await page.route('**/_nuxt/**', (route) => route.abort())
-      await page.goto(`${server.origin}/`)
+      await page.goto(`${site.origin}/`)
       const look = await page.evaluate(() => {
         const ring = getComputedStyle(document.querySelector('.iw-boot-ring'))
         return { body: getComputedStyle(document.body).backgroundColor, size: ring.width, animation: ring.animationDuration }
@@ -45,7 +46,6 @@ describe('host page', () => {
       assert.deepEqual(look, { body: 'rgb(18, 18, 18)', size: '48px', animation: '0.9s' })
     } finally {
       await browser.close()
-      await server.close()
     }
   })
 })
@@ -61,13 +61,12 @@ describe('splash page', () => {
   })
 
   it('renders under the host policy with its colours', async () => {
-    const server = await startStaticServer({ csp: true })
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       const page = await browser.context.newPage()
       const violations = []
       page.on('console', (message) => message.type() === 'error' && violations.push(message.text()))
-      await page.goto(`${server.origin}/splashscreen.html`)
+      await page.goto(`${site.origin}/splashscreen.html`)
       await page.waitForLoadState('networkidle')
       const look = await page.evaluate(() => ({
         background: getComputedStyle(document.body).backgroundColor,
@@ -77,7 +76,6 @@ describe('splash page', () => {
       assert.deepEqual(violations, [])
     } finally {
       await browser.close()
-      await server.close()
     }
   })
 })

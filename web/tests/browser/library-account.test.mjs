@@ -1,30 +1,14 @@
 // The story library of a signed-in author with the guest workspace on this device: a device story uploaded to
 // the account and an account story moved to this device, against the service stand-in and the Auth emulator.
 // A refused step keeps the story where it was, and a story with saves still queued here is not moved.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
-import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
-import {
-  createAccount, persistedUser, routeAccountServices, runtimeConfig, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { persistedUser, sessionKey, useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
 const REFUSED = 'Fault switched on for this route'
 
-let server
-let services
-let standin
-
-before(async () => {
-  services = await startAccountServices()
-  standin = services.standin
-  server = await startStaticServer()
-})
-
-after(async () => {
-  await server?.close()
-  await services?.close()
-})
+const site = useBrowserTestSite({ accounts: true })
 
 async function wordFile() {
   const children = ['Spring', 'Autumn'].flatMap((title) => [
@@ -34,7 +18,7 @@ async function wordFile() {
   return Buffer.from(await Packer.toBuffer(new Document({ sections: [{ children }] })))
 }
 
-const accountStories = (uid) => [...standin.state.stories.values()].filter((story) => story.owner_uid === uid)
+const accountStories = (uid) => [...site.standin.state.stories.values()].filter((story) => story.owner_uid === uid)
 const deviceIndex = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('iw-wolds:index') ?? '[]'))
 
 async function reloadLibrary(page) {
@@ -53,13 +37,11 @@ function row(page, title, { device = false } = {}) {
 
 describe('story library of a signed-in author', () => {
   it('uploads a device story and moves it back, keeping it where it was when a step is refused', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
       // As a guest, import a Word document: a story on this device.
-      const { page, consoleLines } = await openApp(browser.context, server.origin, { path: '/stories', storage: { 'iw-local-stories': '1' } })
+      const { page, consoleLines } = await browser.openApp({ path: '/stories', storage: { 'iw-local-stories': '1' } })
       await waitForMount(page)
-      const config = await runtimeConfig(page)
-      await routeAccountServices(browser.context, services, config.apiBase)
       await page.locator('.story-library input[type=file]').setInputFiles({ name: 'Seasons.docx', mimeType: 'application/octet-stream', buffer: await wordFile() })
       await page.getByText('2 chapters:').waitFor()
       await page.getByRole('button', { name: 'Import', exact: true }).last().click()
@@ -67,17 +49,17 @@ describe('story library of a signed-in author', () => {
       const [deviceId] = await deviceIndex(page)
 
       // Sign in (with the draft cache on): the story shows under "On this device".
-      const account = await createAccount(services, { email: 'mover@example.com', displayName: 'Mo Ver' })
+      const account = await site.createAccount({ email: 'mover@example.com', displayName: 'Mo Ver' })
       await page.evaluate(({ key, value }) => {
         localStorage.setItem(key, value)
         localStorage.setItem('iw-draft-cache', '1')
-      }, { key: sessionKey(config.apiKey), value: persistedUser(account, config.apiKey) })
+      }, { key: sessionKey(site.config.apiKey), value: persistedUser(account, site.config.apiKey) })
       await reloadLibrary(page)
       await row(page, 'Seasons', { device: true }).waitFor()
       assert.equal(await page.getByText('Guest mode', { exact: false }).count(), 0)
 
       // A refused import leaves the device story alone and says why.
-      standin.faults.set('importStory', { status: 500, times: 1 })
+      site.standin.faults.set('importStory', { status: 500, times: 1 })
       await page.getByRole('button', { name: 'Upload Seasons to my account' }).click()
       await page.getByText(REFUSED).waitFor()
       assert.deepEqual(accountStories(account.uid), [])
@@ -111,7 +93,7 @@ describe('story library of a signed-in author', () => {
       // A refused export keeps the account story, and nothing lands on the device.
       await page.evaluate((key) => localStorage.removeItem(key), draftKey)
       await reloadLibrary(page)
-      standin.faults.set('exportStory', { status: 503, times: 1 })
+      site.standin.faults.set('exportStory', { status: 503, times: 1 })
       await page.getByRole('button', { name: 'Move Seasons to this device' }).click()
       await page.getByRole('button', { name: 'Move to this device', exact: true }).click()
       await page.getByText(REFUSED).waitFor()
@@ -132,7 +114,7 @@ describe('story library of a signed-in author', () => {
       // A refused deletion keeps the story and tells the author in the dialog, which stays open.
       await page.getByRole('button', { name: 'Upload Seasons to my account' }).click()
       await row(page, 'Seasons').waitFor()
-      standin.faults.set('deleteStory', { status: 500, times: 1 })
+      site.standin.faults.set('deleteStory', { status: 500, times: 1 })
       await page.getByRole('button', { name: 'Delete Seasons' }).click()
       await page.getByRole('button', { name: 'Delete', exact: true }).click()
       await page.locator('.v-dialog').getByText(REFUSED).waitFor()

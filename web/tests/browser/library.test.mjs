@@ -1,22 +1,20 @@
 // The story library of a guest in a browser (guest flag on, stories in browser storage), served under the
 // desktop host's content policy: a new story, imports of a Word document, a story file and a story export,
 // the status groups, and deleting.
-import { after, before, describe, it } from 'node:test'
+import { before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
 import initSqlJs from 'sql.js'
-import { cspViolations, currentRoute, launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
+import { cspViolations, currentRoute, useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
 const GUEST = { 'iw-local-stories': '1' }
 const STORY_ROUTE = /^\/stories\/([0-9a-f-]{36})$/
 
-let server
+const site = useBrowserTestSite({ csp: true })
 let SQL
 before(async () => {
-  server = await startStaticServer({ csp: true })
   SQL = await initSqlJs()
 })
-after(() => server?.close())
 
 async function wordFile(headings) {
   const children = headings.flatMap((title, index) => [
@@ -82,9 +80,9 @@ async function chooseOption(page, label, option) {
 
 describe('story library of a guest', () => {
   it('creates, imports, groups and deletes stories', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page, consoleLines } = await openApp(browser.context, server.origin, { path: '/stories', storage: GUEST })
+      const { page, consoleLines } = await browser.openApp({ path: '/stories', storage: GUEST })
       await waitForMount(page)
       await page.getByText("You haven't written anything yet. Start your first story!").waitFor()
       await page.getByText('Guest mode — your stories are stored only on this device.', { exact: false }).waitFor()
@@ -147,9 +145,9 @@ describe('story library of a guest', () => {
   })
 
   it('imports a Word document split at lines picked by hand', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page, consoleLines } = await openApp(browser.context, server.origin, { path: '/stories', storage: GUEST })
+      const { page, consoleLines } = await browser.openApp({ path: '/stories', storage: GUEST })
       await waitForMount(page)
       await page.getByText('My Stories').waitFor()
       await chooseFile(page, 'Picked.docx', await wordFile(['Departure', 'Crossing', 'Arrival']))

@@ -1,29 +1,18 @@
 // Proofreading a guest story in the browser: the legend opens by itself once, Ctrl+Shift+P approves a paragraph
 // and moves on, the approvals are stored in the story file, and editing an approved paragraph flags it again.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
 const PARAGRAPHS = ['The tide came in.', 'It left salt on the stones.', 'Gulls argued overhead.']
 
 describe('proofreading pass', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   it('approves paragraph by paragraph, keeps the approvals, and flags an edited one', async () => {
     const seeded = await seedGuestStory({ status: 'proofreading', chapters: [PARAGRAPHS] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { 'iw-local-stories': '1', ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })

@@ -1,19 +1,15 @@
 // Where a visitor lands: the route guards with and without the guest-workspace flag, and the open routes.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute, currentRoute } from './harness.mjs'
+import { waitForMount, waitForRoute, currentRoute, useBrowserTestSite } from './setup.mjs'
 
-let server
-before(async () => {
-  server = await startStaticServer()
-})
-after(() => server?.close())
+const site = useBrowserTestSite()
 
 /** Opens `path` in a fresh browser profile and answers the route the app settles on and its text. */
 async function land(path, storage = {}) {
-  const browser = await launchBrowser()
+  const browser = await site.launchBrowser()
   try {
-    const { page, consoleLines } = await openApp(browser.context, server.origin, { path, storage })
+    const { page, consoleLines } = await browser.openApp({ path, storage })
     await waitForMount(page)
     await page.waitForLoadState('networkidle')
     const errors = consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror')

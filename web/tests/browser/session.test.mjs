@@ -1,20 +1,16 @@
 // A signed-in author in a browser: the provider's persisted sign-in is restored, the guards let the account's
 // pages open and send the sign-in page to the last story, the profile loads with the ID token, and the
 // signed-in cookie is written.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { currentRoute, launchBrowser, openApp, signedInAccount, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
+import { currentRoute, signedInAccount, waitForMount, waitForRoute, useBrowserTestSite } from './setup.mjs'
 
-let server
-before(async () => {
-  server = await startStaticServer()
-})
-after(() => server?.close())
+const site = useBrowserTestSite()
 
 async function openSignedIn(path, storage = {}, desktopHost = null) {
-  const browser = await launchBrowser()
+  const browser = await site.launchBrowser()
   const account = signedInAccount({ profile: { display_name: 'Alice' } })
-  const { page, consoleLines } = await openApp(browser.context, server.origin, {
+  const { page, consoleLines } = await browser.openApp({
     path,
     desktopHost,
     storage: { ...account.storage, ...storage },

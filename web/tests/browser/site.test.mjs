@@ -1,39 +1,22 @@
 // The public pages and the feedback page against the web service stand-in: the download page offers the
 // stand-in's latest installer for this machine with its notes (raw HTML shown as text), the landing page links
 // into the app, and a signed-in author sends a report and reads it back.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchBrowser, openApp, startStaticServer, waitForMount, waitForRoute } from './harness.mjs'
-import {
-  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
-let server
-let services
-let config
+const site = useBrowserTestSite({ accounts: true })
 
-before(async () => {
-  services = await startAccountServices()
-  server = await startStaticServer()
-  config = await readRuntimeConfig(server.origin)
-})
-
-after(async () => {
-  await server?.close()
-  await services?.close()
-})
-
-async function openSite(path, storage = {}) {
-  const browser = await launchBrowser()
-  await routeAccountServices(browser.context, services, config.apiBase)
-  const { page } = await openApp(browser.context, server.origin, { path, storage })
+async function openSite(path, options = {}) {
+  const browser = await site.launchBrowser()
+  const { page } = await browser.openApp({ path, ...options })
   await waitForMount(page)
   return { browser, page }
 }
 
 describe('site pages', () => {
   it('the download page offers this machine\'s installer, the others and the notes', async () => {
-    services.standin.state.releases = [{
+    site.standin.state.releases = [{
       version: '0.3.0',
       name: 'Inkwold 0.3.0',
       published_at: '2026-03-05T12:00:00',
@@ -48,7 +31,7 @@ describe('site pages', () => {
     try {
       const primary = page.getByRole('link', { name: 'Download for Linux' })
       await primary.waitFor()
-      assert.equal(await primary.getAttribute('href'), `${config.apiBase}/files/Inkwold-0.3.0.AppImage`)
+      assert.equal(await primary.getAttribute('href'), `${site.config.apiBase}/files/Inkwold-0.3.0.AppImage`)
       await page.getByText('.AppImage · 12.0 MB').waitFor()
       assert.equal((await page.locator('.download__others').innerText()).trim(), 'Windows (.msi)')
       assert.equal(await page.title(), 'Download Inkwold')
@@ -76,8 +59,8 @@ describe('site pages', () => {
   })
 
   it('a signed-in author sends a report and reads it back', async () => {
-    const account = await createAccount(services, { email: 'reporter@example.com', displayName: 'Reporter' })
-    const { browser, page } = await openSite('/feedback', { [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) })
+    const account = await site.createAccount({ email: 'reporter@example.com', displayName: 'Reporter' })
+    const { browser, page } = await openSite('/feedback', { as: account })
     try {
       await page.getByText('Nothing yet — your reports and their replies will appear here.').waitFor({ timeout: 15000 })
       await page.getByRole('button', { name: 'Feature request' }).click()
@@ -85,7 +68,7 @@ describe('site pages', () => {
       await page.getByLabel('Details').fill('Let me colour the chapter rail.')
       await page.getByRole('button', { name: 'Send Feedback' }).click()
       await page.getByText(/Thanks — your report is in as IW-\d+\./).waitFor()
-      const [sent] = [...services.standin.state.feedback.values()].map((entry) => entry.report)
+      const [sent] = [...site.standin.state.feedback.values()].map((entry) => entry.report)
       assert.equal(sent.type, 'feature')
       assert.match(sent.appVersion, /^web \d/)
       assert.equal(sent.platform, 'linux')

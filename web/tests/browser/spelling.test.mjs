@@ -1,27 +1,16 @@
 // Spelling on the writing page of a guest story, with the real engine and word list: a misspelt word is marked once
 // the caret leaves it, a suggestion from the right-click menu replaces it, and the source "off" removes every mark.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
 describe('spelling in the editor', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   it('marks a misspelt word, replaces it from the menu, and drops every mark when switched off', async () => {
     const seeded = await seedGuestStory({ chapters: [['The tide came in.']] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { 'iw-local-stories': '1', ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })

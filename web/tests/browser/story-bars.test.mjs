@@ -1,30 +1,19 @@
 // The writing page's bars in the guest workspace: settings saved from the top and status bars survive a reload.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
 const LOCAL_FLAG = { 'iw-local-stories': '1' }
 
 describe('story page bars in the guest workspace', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   const savedChip = (page) => page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ })
 
   it('keeps the title, word goal, status and zoom across a reload; a finished story is read-only', async () => {
     const seeded = await seedGuestStory({ title: 'Salt', chapters: [['The tide came in.']] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { ...LOCAL_FLAG, ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })
@@ -75,7 +64,7 @@ describe('story page bars in the guest workspace', () => {
 
   it('keeps synopses, notes and book metadata edited in the plan view across a reload', async () => {
     const seeded = await seedGuestStory({ chapters: [['The tide came in. It left salt. Gulls came.'], []] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { ...LOCAL_FLAG, ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })

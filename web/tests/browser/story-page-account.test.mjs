@@ -1,54 +1,24 @@
 // The writing page for a signed-in author, against the Auth emulator and the service stand-in: saves reach the
 // service, an offline save waits in the draft cache and is replayed when the network comes back, and a save that
 // meets another window's newer chapter keeps the author's version as a conflict copy.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
-import {
-  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
-} from './account-services.mjs'
+import { useBrowserTestSite, waitForMount } from './setup.mjs'
 
-let server
-let services
-let standin
-let config
-
-before(async () => {
-  services = await startAccountServices()
-  standin = services.standin
-  server = await startStaticServer()
-  config = await readRuntimeConfig(server.origin)
-})
-
-after(async () => {
-  await server?.close()
-  await services?.close()
-})
-
-const routeServices = (context) => routeAccountServices(context, services, config.apiBase)
+const site = useBrowserTestSite({ accounts: true })
 
 let accounts = 0
 
 /** A new account with one story of one chapter, made through the service. */
 async function accountWithStory() {
   accounts += 1
-  const account = await createAccount(services, { email: `novelist${accounts}@example.com`, displayName: `Novelist ${accounts}` })
-  const call = async (path, body) => {
-    const response = await fetch(`${standin.url}/api/${account.uid}/${path}`, {
-      method: 'POST', headers: { authorization: `Bearer ${account.idToken}` }, body: JSON.stringify(body),
-    })
-    assert.equal(response.status, 200)
-    return response.json()
-  }
-  const story = await call('stories', { title: 'Harbour' })
-  const chapter = await call(`stories/${story.id}/segments`, { kind: 'chapter', title: 'Chapter 1' })
-  return { ...account, storyId: story.id, chapterId: chapter.id }
+  const account = await site.createAccount({ email: `novelist${accounts}@example.com`, displayName: `Novelist ${accounts}` })
+  return { ...account, ...(await site.createStory(account)) }
 }
 
-async function openStory(context, account, { draftCache = true } = {}) {
-  const opened = await openApp(context, server.origin, {
-    path: `/stories/${account.storyId}`,
-    storage: { ...(draftCache ? { 'iw-draft-cache': '1' } : {}), [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) },
+async function openStory(browser, account, { draftCache = true } = {}) {
+  const opened = await browser.openApp({
+    path: `/stories/${account.storyId}`, as: account, storage: draftCache ? { 'iw-draft-cache': '1' } : {},
   })
   await waitForMount(opened.page)
   await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
@@ -64,15 +34,14 @@ async function typeAtEnd(page, text) {
 /** Waits for the chip to say exactly `text` (a text match alone would find "Saved" in "saved locally"). */
 const chip = (page, text, timeout = 15000) =>
   page.locator('.save-chip', { hasText: new RegExp(`^\\s*${text}\\s*$`) }).waitFor({ timeout })
-const serverPack = (account) => standin.state.stories.get(account.storyId).chapters.get(account.chapterId).pack
+const serverPack = (account) => site.standin.state.stories.get(account.storyId).chapters.get(account.chapterId).pack
 
 describe('story page for a signed-in author', () => {
   it('saves to the service and finds the text again after a reload', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      await routeServices(browser.context)
       const account = await accountWithStory()
-      const { page } = await openStory(browser.context, account)
+      const { page } = await openStory(browser, account)
       await typeAtEnd(page, 'Ropes creaked all night.')
       await chip(page, 'Saving…', 2000)
       await chip(page, 'Saved')
@@ -86,12 +55,11 @@ describe('story page for a signed-in author', () => {
   })
 
   it('queues a save made offline and replays it when the network comes back', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const network = await routeServices(browser.context)
       const account = await accountWithStory()
-      const { page } = await openStory(browser.context, account)
-      await network.setOffline(true)
+      const { page } = await openStory(browser, account)
+      await browser.setOffline(true)
       await typeAtEnd(page, 'Written with no signal.')
       await chip(page, 'Offline — saved locally')
       await page.getByText('Offline — showing your local draft.', { exact: false }).waitFor()
@@ -101,7 +69,7 @@ describe('story page for a signed-in author', () => {
       await chip(page, 'Saving…', 2000)
       await chip(page, 'Offline — saved locally')
 
-      await network.setOffline(false)
+      await browser.setOffline(false)
       await chip(page, 'Saved')
       assert.equal(serverPack(account).manifests.find((manifest) => manifest.is_active).save_counter, 2)
       assert.equal(serverPack(account).manifests.length, 1, 'no conflict copy for an unchanged server')
@@ -114,18 +82,17 @@ describe('story page for a signed-in author', () => {
   })
 
   it('sends saves left queued by an earlier visit before it opens the chapter', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const network = await routeServices(browser.context)
       const account = await accountWithStory()
-      const first = await openStory(browser.context, account)
-      await network.setOffline(true)
+      const first = await openStory(browser, account)
+      await browser.setOffline(true)
       await typeAtEnd(first.page, 'Queued before closing.')
       await chip(first.page, 'Offline — saved locally')
       await first.page.close()
-      await network.setOffline(false)
+      await browser.setOffline(false)
 
-      const second = await openStory(browser.context, account)
+      const second = await openStory(browser, account)
       await second.page.locator('.ProseMirror', { hasText: 'Queued before closing.' }).waitFor({ timeout: 20000 })
       assert.equal(serverPack(account).manifests.find((manifest) => manifest.is_active).save_counter, 1)
       assert.equal(await second.page.getByText('Offline — showing your local draft.', { exact: false }).count(), 0)
@@ -135,12 +102,11 @@ describe('story page for a signed-in author', () => {
   })
 
   it('keeps a save the service refused and sends it with the next one', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      await routeServices(browser.context)
       const account = await accountWithStory()
-      const { page } = await openStory(browser.context, account)
-      standin.faults.set('saveChapterPack', { status: 500, times: 1 })
+      const { page } = await openStory(browser, account)
+      site.standin.faults.set('saveChapterPack', { status: 500, times: 1 })
       await typeAtEnd(page, 'Refused once.')
       await chip(page, 'Save failed')
       assert.equal(serverPack(account).manifests[0].save_counter, 0)
@@ -152,18 +118,17 @@ describe('story page for a signed-in author', () => {
       await page.reload()
       await page.locator('.ProseMirror', { hasText: 'Refused once. Then accepted.' }).waitFor({ timeout: 20000 })
     } finally {
-      standin.faults.clear()
+      site.standin.faults.clear()
       await browser.close()
     }
   })
 
   it('says a dropped save failed when there is no draft cache to keep it, and sends it with the next one', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      await routeServices(browser.context)
       const account = await accountWithStory()
-      const { page } = await openStory(browser.context, account, { draftCache: false })
-      standin.faults.set('saveChapterPack', { drop: true, times: 1 })
+      const { page } = await openStory(browser, account, { draftCache: false })
+      site.standin.faults.set('saveChapterPack', { drop: true, times: 1 })
       await typeAtEnd(page, 'Dropped once.')
       await chip(page, 'Save failed')
       assert.equal(await page.getByText('Offline — showing your local draft.', { exact: false }).count(), 0)
@@ -173,18 +138,17 @@ describe('story page for a signed-in author', () => {
       await page.reload()
       await page.locator('.ProseMirror', { hasText: 'Dropped once. Then kept.' }).waitFor({ timeout: 20000 })
     } finally {
-      standin.faults.clear()
+      site.standin.faults.clear()
       await browser.close()
     }
   })
 
   it('keeps the author\'s version as a conflict copy when another window saved first', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      await routeServices(browser.context)
       const account = await accountWithStory()
-      const first = await openStory(browser.context, account)
-      const second = await openStory(browser.context, account)
+      const first = await openStory(browser, account)
+      const second = await openStory(browser, account)
       await typeAtEnd(first.page, 'From the first window.')
       await chip(first.page, 'Saved')
 

@@ -1,30 +1,19 @@
 // The writing page in a browser's guest workspace: typing is saved block by block and a reload finds it.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
 const LOCAL_FLAG = { 'iw-local-stories': '1' }
 
 const chipText = (page) => page.locator('.save-chip').textContent({ timeout: 1000 }).catch(() => null)
 
 describe('story page in the guest workspace', () => {
-  let server
-  let browser
-
-  before(async () => {
-    server = await startStaticServer()
-    browser = await launchBrowser()
-  })
-
-  after(async () => {
-    await browser?.close()
-    await server?.close()
-  })
+  const site = useBrowserTestSite({ sharedBrowser: true })
 
   it('saves what the author types and shows it again after a reload', async () => {
     const seeded = await seedGuestStory({ chapters: [['The tide came in.']] })
-    const { page, consoleLines } = await openApp(browser.context, server.origin, {
+    const { page, consoleLines } = await site.browser.openApp({
       storage: { ...LOCAL_FLAG, ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })
@@ -50,7 +39,7 @@ describe('story page in the guest workspace', () => {
   })
 
   it('shows "Story not found." for a story this device does not hold', async () => {
-    const { page } = await openApp(browser.context, server.origin, { storage: LOCAL_FLAG, path: '/stories/no-such-story' })
+    const { page } = await site.browser.openApp({ storage: LOCAL_FLAG, path: '/stories/no-such-story' })
     await waitForMount(page)
     await page.getByText('Story not found.').waitFor({ timeout: 15000 })
     assert.equal(await page.getByRole('link', { name: 'Back to My Stories' }).getAttribute('href'), '#/stories')

@@ -1,14 +1,10 @@
 // Themes survive a reload, and applying themes under the desktop host's content security policy (style nonce,
 // no inline styles) reports no violation.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { cspViolations, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { cspViolations, waitForMount, useBrowserTestSite } from './setup.mjs'
 
-let server
-before(async () => {
-  server = await startStaticServer({ csp: true })
-})
-after(() => server?.close())
+const site = useBrowserTestSite({ csp: true })
 
 const GUEST = { 'iw-local-stories': '1' }
 
@@ -28,9 +24,9 @@ async function chooseTheme(page, label) {
 
 describe('themes', () => {
   it('start with the default colours, apply a chosen theme at once and restore it after a reload', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page, consoleLines } = await openApp(browser.context, server.origin, { storage: GUEST, path: '/stories' })
+      const { page, consoleLines } = await browser.openApp({ storage: GUEST, path: '/stories' })
       await waitForMount(page)
       assert.deepEqual(await look(page), { background: 'rgb(26, 20, 10)', themeElements: 0, themeLast: false })
 
@@ -56,9 +52,9 @@ describe('themes', () => {
   })
 
   it('fall back to the default for a damaged stored id', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page } = await openApp(browser.context, server.origin, { storage: { ...GUEST, 'iw-theme': 'sepia' }, path: '/stories' })
+      const { page } = await browser.openApp({ storage: { ...GUEST, 'iw-theme': 'sepia' }, path: '/stories' })
       await waitForMount(page)
       await page.waitForSelector('#iw-theme-style', { state: 'attached' })
       assert.equal((await look(page)).background, 'rgb(26, 20, 10)')

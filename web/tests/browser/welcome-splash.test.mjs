@@ -1,15 +1,11 @@
 // The welcome splash under a stand-in desktop host, on a controlled clock: it covers "/" for 800 ms after
 // mounting, opens the guest's story list, fades for 1,000 ms and is gone; the splash window is closed first
 // and the update check starts without holding anything up.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { currentRoute, launchBrowser, openApp, startStaticServer, waitForMount } from './harness.mjs'
+import { currentRoute, waitForMount, useBrowserTestSite } from './setup.mjs'
 
-let server
-before(async () => {
-  server = await startStaticServer()
-})
-after(() => server?.close())
+const site = useBrowserTestSite()
 
 const START = new Date('2026-03-01T09:00:00Z')
 
@@ -33,9 +29,9 @@ async function splashState(page) {
 
 describe('welcome splash', () => {
   it('opens the story list for a guest under the host 800 ms after mounting, then fades for 1,000 ms', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page } = await openApp(browser.context, server.origin, {
+      const { page } = await browser.openApp({
         desktopHost: { answers: { 'updater|check': { value: null } } },
         // Time stands still from the first script on: the app mounts and learns the sign-in state on promises.
         beforeLoad: async (page) => {
@@ -72,9 +68,9 @@ describe('welcome splash', () => {
   })
 
   it('never covers the landing route in a browser', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page } = await openApp(browser.context, server.origin)
+      const { page } = await browser.openApp()
       await waitForMount(page)
       await page.waitForTimeout(1200)
       assert.deepEqual(await splashState(page), { route: '/', splash: 'gone' })
@@ -84,9 +80,9 @@ describe('welcome splash', () => {
   })
 
   it('does not come back when the host reloads a later route', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const { page } = await openApp(browser.context, server.origin, { desktopHost: { answers: {} }, path: '/stories' })
+      const { page } = await browser.openApp({ desktopHost: { answers: {} }, path: '/stories' })
       await waitForMount(page)
       assert.deepEqual(await splashState(page), { route: '/stories', splash: 'gone' })
       assert.equal(await currentRoute(page), '/stories')
