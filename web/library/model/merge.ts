@@ -1,7 +1,7 @@
 // Merges that keep offline work when a queued save meets a newer server state: nothing typed is ever dropped.
 import {
   STORY_PACK_FORMAT, PACK_VERSION, activeManifest, revisionKey,
-  type BlockRef, type ChapterPack, type PackRevision, type StoryPack,
+  type BlockRef, type ChapterPack, type PackManifest, type PackRevision, type StoryPack,
 } from './packs'
 
 const NO_LOCAL_ACTIVE = 'conflict merge: local pack has no active manifest'
@@ -35,6 +35,35 @@ function revisionMerger(start: PackRevision[]) {
   return { revisions, byKey, add, renumber }
 }
 
+/** `pack` with one more inactive manifest: `manifest` of `from`, under `named`, its revisions and passes brought along. */
+function withManifestOf(pack: ChapterPack, from: ChapterPack, manifest: PackManifest, named: Omit<PackManifest, 'entries'>): ChapterPack {
+  const merger = revisionMerger(pack.revisions)
+  const fromRevisions = new Map(from.revisions.map((revision) => [revisionKey(revision), revision]))
+  for (const entry of manifest.entries) {
+    const revision = fromRevisions.get(revisionKey(entry))
+    if (revision) merger.add(revision)
+  }
+
+  const passIds = new Set(pack.passes.map((pass) => pass.id))
+  const fromPasses = from.passes
+    .filter((pass) => !passIds.has(pass.id))
+    .map((pass) => ({ ...pass, ...merger.renumber(pass) }))
+    .filter((pass) => merger.byKey.has(revisionKey(pass)))
+
+  return {
+    ...pack,
+    manifests: [
+      ...pack.manifests.map((kept) => ({ ...kept, entries: kept.entries.map((entry) => ({ ...entry })) })),
+      { ...named, is_active: false, entries: manifest.entries.map(merger.renumber) },
+    ],
+    revisions: merger.revisions,
+    passes: [...pack.passes.map((pass) => ({ ...pass })), ...fromPasses],
+  }
+}
+
+const conflictManifest = (now: number) =>
+  ({ id: crypto.randomUUID(), name: `conflict ${new Date(now).toISOString()}`, is_active: false, save_counter: 0, created_at: now })
+
 /**
  * Keeps the server's chapter in force and adds the local text as an inactive manifest named "conflict" and the time.
  * Save the result against the server pack's head.
@@ -42,35 +71,36 @@ function revisionMerger(start: PackRevision[]) {
 export function mergeChapterConflict(server: ChapterPack, local: ChapterPack, now: number): ChapterPack {
   const localActive = activeManifest(local)
   if (!localActive) throw new Error(NO_LOCAL_ACTIVE)
-  const merger = revisionMerger(server.revisions)
-  const localRevisions = new Map(local.revisions.map((revision) => [revisionKey(revision), revision]))
-  for (const entry of localActive.entries) {
-    const revision = localRevisions.get(revisionKey(entry))
-    if (revision) merger.add(revision)
-  }
+  return withManifestOf(server, local, localActive, conflictManifest(now))
+}
 
-  const serverPassIds = new Set(server.passes.map((pass) => pass.id))
-  const localPasses = local.passes
-    .filter((pass) => !serverPassIds.has(pass.id))
-    .map((pass) => ({ ...pass, ...merger.renumber(pass) }))
-    .filter((pass) => merger.byKey.has(revisionKey(pass)))
+/**
+ * Whether `newer` was made on top of `earlier`'s text: every save moves the manifest's counter by one, so a pack
+ * made from an older copy of the chapter cannot be ahead of `earlier` on the same manifest. (Revisions are edited
+ * in place while a session lasts, so their contents cannot tell.)
+ */
+function buildsOn(newer: ChapterPack, earlier: ChapterPack): boolean {
+  const newerActive = activeManifest(newer)
+  const earlierActive = activeManifest(earlier)
+  return !!newerActive && !!earlierActive && newerActive.id === earlierActive.id
+    && newerActive.save_counter > earlierActive.save_counter
+}
 
-  return {
-    ...server,
-    manifests: [
-      ...server.manifests.map((manifest) => ({ ...manifest, entries: manifest.entries.map((entry) => ({ ...entry })) })),
-      {
-        id: crypto.randomUUID(),
-        name: `conflict ${new Date(now).toISOString()}`,
-        is_active: false,
-        save_counter: 0,
-        created_at: now,
-        entries: localActive.entries.map(merger.renumber),
-      },
-    ],
-    revisions: merger.revisions,
-    passes: [...server.passes.map((pass) => ({ ...pass })), ...localPasses],
+/**
+ * A newer pack of a chapter that is to replace an earlier one the server has not seen, with nothing of the earlier
+ * one lost: when the newer was not made on top of the earlier text, that text stays as a conflict copy; earlier
+ * conflict copies the newer lacks are brought along.
+ */
+export function keepUnseenText(newer: ChapterPack, earlier: ChapterPack, now: number): ChapterPack {
+  const earlierActive = activeManifest(earlier)
+  let kept = newer
+  if (earlierActive && !buildsOn(newer, earlier)) kept = withManifestOf(kept, earlier, earlierActive, conflictManifest(now))
+  for (const manifest of earlier.manifests) {
+    if (manifest.is_active || kept.manifests.some((other) => other.id === manifest.id)) continue
+    const { entries: _entries, ...named } = manifest
+    kept = withManifestOf(kept, earlier, manifest, named)
   }
+  return kept
 }
 
 function sameBlocks(a: BlockRef[], b: BlockRef[]): boolean {

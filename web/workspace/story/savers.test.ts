@@ -29,6 +29,7 @@ function account(overrides: Partial<AccountSaverContext> = {}, { cutOccurred = f
     queueStoryPackSave: vi.fn(async () => true),
     onBackOnline: vi.fn(),
     isStoryPackLoaded: () => true,
+    loadStoryPack: vi.fn(async () => false),
     reportError: vi.fn(),
     isNetworkError: (error) => !(error as { statusCode?: number }).statusCode,
     activeCounter: (p) => ({ manifestId: p.manifests[0]!.id, counter: p.manifests[0]!.save_counter }),

@@ -45,6 +45,8 @@ export interface AccountSaverContext {
   queueStoryPackSave(payload: StoryPackPayload): Promise<boolean>
   onBackOnline(): void
   isStoryPackLoaded(): boolean
+  /** Loads the story pack into the working store when it was not; true when it is loaded. */
+  loadStoryPack(): Promise<boolean>
   reportError(): void
   isNetworkError(error: unknown): boolean
   activeCounter(pack: ChapterPack): { manifestId: string, counter: number }
@@ -128,6 +130,8 @@ function afterReplay(ctx: AccountSaverContext, outcome: ReplayOutcome, head: { m
 export function accountChapterSaver(chapterId: string, ctx: AccountSaverContext): ChapterSaver {
   return {
     async save(order, changed, baseManifestId, baseCounter, wordCount) {
+      // A paragraph with history that this edit removes is kept in the cut bin: the bin must be there first.
+      if (!ctx.isStoryPackLoaded()) await ctx.loadStoryPack()
       const applied = await ctx.packWolds().applyEdit(chapterId, { order, changed, baseManifestId, baseCounter })
       if (!applied.result.ok || !applied.pack) return { ok: false }
       const payload = { pack: applied.pack, base: { manifestId: baseManifestId, counter: baseCounter }, word_count: wordCount }
@@ -136,7 +140,8 @@ export function accountChapterSaver(chapterId: string, ctx: AccountSaverContext)
       // The working store may stay ahead of the server only while the draft cache holds what the server has
       // not seen; an edit that cannot be queued is taken back out of the store and the save fails.
       const queue = async (): Promise<boolean> => {
-        const queued = await ctx.queueSave(chapterId, payload) && (!applied.cutOccurred || await queueStoryPack(ctx))
+        // The cut bin goes first: a chapter without its cut paragraphs may wait only while the bin keeps them.
+        const queued = (!applied.cutOccurred || await queueStoryPack(ctx)) && await ctx.queueSave(chapterId, payload)
         if (!queued) await ctx.rollbackChapter(chapterId)
         return queued
       }

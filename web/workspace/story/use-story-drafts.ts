@@ -2,7 +2,7 @@
 // seen (so the story opens without the network), the saves the server has not accepted yet, and their replay.
 
 import { ref } from 'vue'
-import { mergeChapterConflict, mergeStoryPacks, packHead, packWordCount, type ChapterPack, type StoryPack } from '@library/model'
+import { keepUnseenText, mergeChapterConflict, mergeStoryPacks, packHead, packWordCount, type ChapterPack, type StoryPack } from '@library/model'
 import {
   DRAFT_CACHE_VERSION, coalescePending, getDraftCache,
   type ChapterHead, type DraftCache, type PendingSave, type StoryDraft,
@@ -107,6 +107,12 @@ export function useStoryDrafts(
     return cached
   })
 
+  /** The chapter's queued save, as the pack to open it with; null when none waits. Unlike the fallback, not offline. */
+  const queuedPack = (segmentId: string) => withRecord<ChapterHead | null>(null, async ({ record }) => {
+    const pending = record.pending.find((entry) => entry.segment_id === segmentId)
+    return pending ? { pack: pending.pack, ...packHead(pending.pack) } : null
+  })
+
   /** True when a save of the chapter waits in the queue (known once the record has been read). */
   async function hasPendingSave(segmentId: string): Promise<boolean> {
     return withRecord(false, async ({ record }) => record.pending.some((entry) => entry.segment_id === segmentId))
@@ -115,9 +121,11 @@ export function useStoryDrafts(
   const queueSave = (segmentId: string, { pack, base, word_count }: { pack: ChapterPack, base: Head, word_count: number }) =>
     withRecord(false, async (held) => {
       const earlier = held.record.pending.find((entry) => entry.segment_id === segmentId)
-      const entry: PendingSave = { segment_id: segmentId, pack, base: earlier?.base ?? base, word_count, queued_at: now() }
+      // The queued text may be one the author never saw (the chapter was opened from the server meanwhile).
+      const kept = earlier ? keepUnseenText(pack, earlier.pack, now()) : pack
+      const entry: PendingSave = { segment_id: segmentId, pack: kept, base: earlier?.base ?? base, word_count, queued_at: now() }
       held.record.pending = coalescePending(held.record.pending, entry)
-      held.record.contents[segmentId] = { pack, ...packHead(pack) }
+      held.record.contents[segmentId] = { pack: kept, ...packHead(kept) }
       offline.value = true
       await write(held)
       return true
@@ -237,7 +245,7 @@ export function useStoryDrafts(
   }
 
   return {
-    offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, hasPendingSave, queueSave,
+    offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, queuedPack, hasPendingSave, queueSave,
     queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure,
   }
 }

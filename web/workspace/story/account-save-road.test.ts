@@ -1,0 +1,178 @@
+// The account save road end to end below the page: the real savers, offline queue and working store against the
+// service stand-in, with its fault switches standing in for a refusing server and a lost connection. Each case
+// is one way a writer's text used to be lost.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { startStandin } from '../../standin/server.mjs'
+import { setApiBase } from '@shell/api-base'
+import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
+import { storyApi } from '@library/services/story-api'
+import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph } from './testing/account-road'
+
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
+
+const session = vi.hoisted(() => ({ user: null as null | { uid: string, getIdToken(): Promise<string> } }))
+vi.mock('@shell/session/firebase', () => ({ getClientAuth: () => ({ currentUser: session.user }) }))
+
+const UID = 'road-writer'
+
+let standin: Awaited<ReturnType<typeof startStandin>>
+
+beforeAll(async () => {
+  standin = await startStandin()
+  setApiBase(standin.url)
+})
+
+afterAll(async () => {
+  await standin.close()
+})
+
+beforeEach(() => {
+  session.user = { uid: UID, getIdToken: async () => emulatorToken(UID) }
+})
+
+afterEach(() => {
+  standin.faults.clear()
+})
+
+async function newStory(chapters = 1) {
+  const story = await storyApi.createStory(UID, 'Tide')
+  const ids: string[] = []
+  for (let i = 0; i < chapters; i++) ids.push((await storyApi.addSegment(UID, story.id)).id)
+  return { storyId: story.id, ids }
+}
+
+/** Every text the server holds for the chapter, the active one first. */
+const serverTexts = async (storyId: string, chapterId: string) =>
+  packTexts((await storyApi.fetchChapterPack(UID, storyId, chapterId)).pack)
+
+describe('a chapter save waiting in the queue', () => {
+  it('is what the chapter opens with, so the next typing goes on from it and both reach the server', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const road = await openAccountRoad(UID, storyId)
+    const first = docOf(paragraph('p1', 'Typed while the server refused.'))
+    await road.open(chapter!)
+    standin.faults.set('saveChapterPack', { status: 500 })
+    expect(await road.save(chapter!, first)).toMatchObject({ ok: true, refused: true })
+
+    // The chapter is opened again while the save still waits (its replay is refused too).
+    const shown = await road.open(chapter!)
+    expect(shown).toEqual(first)
+    expect(await road.save(chapter!, docOf(...shown.content, paragraph('p2', 'Typed after reopening.'))))
+      .toMatchObject({ ok: true, refused: true })
+
+    standin.faults.clear()
+    expect(await road.replay()).toBe('drained')
+    expect(await serverTexts(storyId, chapter!)).toEqual(['Typed while the server refused.\nTyped after reopening.'])
+  })
+
+  it('is sent first when the server takes it again, and the chapter opens with the server\'s copy of it', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const road = await openAccountRoad(UID, storyId)
+    await road.open(chapter!)
+    standin.faults.set('saveChapterPack', { drop: true })
+    expect(await road.save(chapter!, docOf(paragraph('p1', 'No signal.')))).toMatchObject({ ok: true, offline: true })
+    standin.faults.clear()
+
+    expect(await road.open(chapter!)).toEqual(docOf(paragraph('p1', 'No signal.')))
+    expect(await road.drafts.hasPendingSave(chapter!)).toBe(false)
+    expect(await serverTexts(storyId, chapter!)).toEqual(['No signal.'])
+  })
+})
+
+/** A pack one save further than `pack`: block "b" gets a new revision holding `text`. */
+async function edited(pack: ChapterPack, text: string): Promise<ChapterPack> {
+  const active = pack.manifests.find((manifest) => manifest.is_active)!
+  const revNo = pack.revisions.filter((revision) => revision.block_id === 'b').length + 1
+  const content = await sealContent(wrapContent(paragraph('b', text)), null)
+  return {
+    ...pack,
+    manifests: pack.manifests.map((manifest) => manifest === active
+      ? { ...manifest, save_counter: manifest.save_counter + 1, entries: [{ block_id: 'b', rev_no: revNo }] }
+      : manifest),
+    revisions: [...pack.revisions, {
+      block_id: 'b', rev_no: revNo, content, created_in_phase: 'drafting', created_at: 1, last_edited_at: 1, settled_at: null, word_count: 1,
+    }],
+  }
+}
+
+describe('the offline queue', () => {
+  it('keeps a queued text as a conflict copy when a newer save of the chapter was not made on top of it', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const road = await openAccountRoad(UID, storyId, memoryDraftCache())
+    const { pack } = await storyApi.fetchChapterPack(UID, storyId, chapter!)
+    const unseen = await edited(pack, 'queued, never shown')
+    const overServer = await edited(pack, 'typed over the server\'s text')
+    await road.drafts.queueSave(chapter!, { pack: unseen, base: packHead(pack), word_count: 3 })
+    await road.drafts.queueSave(chapter!, { pack: overServer, base: packHead(pack), word_count: 5 })
+
+    expect(await road.replay()).toBe('drained')
+    const texts = await serverTexts(storyId, chapter!)
+    expect(texts[0]).toBe('typed over the server\'s text')
+    expect(texts).toContain('queued, never shown')
+  })
+
+  it.each([
+    ['made on top of the queued one replaces it', false],
+    ['made on top of a queued conflict copy keeps that copy', true],
+  ])('a newer save %s', async (_name, withCopy) => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const road = await openAccountRoad(UID, storyId)
+    const { pack } = await storyApi.fetchChapterPack(UID, storyId, chapter!)
+    const first = await edited(pack, 'one')
+    await road.drafts.queueSave(chapter!, { pack: first, base: packHead(pack), word_count: 1 })
+    if (withCopy) await road.drafts.queueSave(chapter!, { pack: await edited(pack, 'other'), base: packHead(pack), word_count: 1 })
+    const queued = (await road.drafts.queuedPack(chapter!))!.pack
+    // The working store holds the author's text without the copy the queue added.
+    const mine = { ...queued, manifests: queued.manifests.filter((manifest) => manifest.is_active) }
+    await road.drafts.queueSave(chapter!, { pack: await edited(mine, 'two'), base: packHead(pack), word_count: 1 })
+
+    expect(await road.replay()).toBe('drained')
+    expect(await serverTexts(storyId, chapter!)).toEqual(withCopy ? ['two', 'one'] : ['two'])
+  })
+})
+
+/** A chapter on the server whose one paragraph has history (a proofreading pass), so removing it makes a cut. */
+async function chapterWithHistory(storyId: string, chapterId: string, text: string) {
+  const { pack } = await storyApi.fetchChapterPack(UID, storyId, chapterId)
+  const content = await sealContent(wrapContent(paragraph('kept', text)), null)
+  const head = packHead(pack)
+  const withHistory: ChapterPack = {
+    ...pack,
+    manifests: pack.manifests.map((manifest) =>
+      (manifest.is_active ? { ...manifest, save_counter: head.counter + 1, entries: [{ block_id: 'kept', rev_no: 1 }] } : manifest)),
+    revisions: [{
+      block_id: 'kept', rev_no: 1, content, created_in_phase: 'drafting', created_at: 1, last_edited_at: 1, settled_at: 1, word_count: 3,
+    }],
+    passes: [{ id: crypto.randomUUID(), block_id: 'kept', rev_no: 1, pass_type: 'proofread', agent: 'author', notes: null, created_at: 2 }],
+  }
+  expect(await storyApi.saveChapterPack(UID, storyId, chapterId, { pack: withHistory, base: head, word_count: 3 })).toMatchObject({ ok: true })
+}
+
+/** Every text of the story's cut bin. */
+async function binTexts(storyId: string): Promise<string[]> {
+  const { pack } = await storyApi.fetchStoryPack(UID, storyId)
+  return pack ? packTexts({ format: 'wold-chapter-pack', version: 1, passes: [], revisions: pack.revisions,
+    manifests: pack.cuts.map((cut) => ({ id: cut.id, name: 'cut', is_active: false, save_counter: 0, created_at: 0, entries: cut.blocks })) }) : []
+}
+
+describe('a paragraph with history cut while the page could not load the cut bin', () => {
+  it.each([
+    ['the service is back by the time of the cut: the bin is loaded first and keeps it', false],
+    ['the connection is still gone: nothing is queued that drops it', true],
+  ])('%s', async (_name, stillOffline) => {
+    const { storyId, ids: [chapter] } = await newStory()
+    await chapterWithHistory(storyId, chapter!, 'A paragraph worth keeping.')
+    const road = await openAccountRoad(UID, storyId)
+    standin.faults.set('fetchStoryPack', { drop: true, times: 1 })
+    expect(await road.loadStoryPack()).toBe(false)
+    await road.open(chapter!)
+
+    if (stillOffline) standin.faults.set('*', { drop: true })
+    await road.save(chapter!, docOf(paragraph('new', 'Something else.')))
+    standin.faults.clear()
+    await road.replay()
+
+    const everywhere = [...await serverTexts(storyId, chapter!), ...await binTexts(storyId)]
+    expect(everywhere.join('\n')).toContain('A paragraph worth keeping.')
+  })
+})
