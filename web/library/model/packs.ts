@@ -210,3 +210,23 @@ export function packWordCount(pack: ChapterPack): number {
   const words = new Map(pack.revisions.map((revision) => [revisionKey(revision), revision.word_count]))
   return manifest.entries.reduce((sum, entry) => sum + (words.get(revisionKey(entry)) ?? 0), 0)
 }
+
+/** Every block id a chapter pack names, in its manifests or its revisions. */
+export function packBlockIds(pack: ChapterPack): string[] {
+  const ids = new Set(pack.revisions.map((revision) => revision.block_id))
+  for (const manifest of pack.manifests) for (const entry of manifest.entries) ids.add(entry.block_id)
+  return [...ids]
+}
+
+/** The pack with some blocks under new ids (old id -> new id); their passes get new ids too. */
+export function renamePackBlocks(pack: ChapterPack, renamed: ReadonlyMap<string, string>): ChapterPack {
+  const id = (blockId: string) => renamed.get(blockId) ?? blockId
+  return {
+    ...pack,
+    manifests: pack.manifests.map((manifest) =>
+      ({ ...manifest, entries: manifest.entries.map((entry) => ({ ...entry, block_id: id(entry.block_id) })) })),
+    revisions: pack.revisions.map((revision) => ({ ...revision, block_id: id(revision.block_id) })),
+    passes: pack.passes.map((pass) =>
+      (renamed.has(pass.block_id) ? { ...pass, id: crypto.randomUUID(), block_id: id(pass.block_id) } : { ...pass })),
+  }
+}

@@ -2,11 +2,13 @@
 // packs are loaded, on which edits and proofreading marks follow exactly the rules of a device-only story,
 // and out of which changed chapters (and the cut bin) are packed again to be sent to the web service.
 
-import { AUTHOR_AGENT, PASS_TYPE_PROOFREAD, packHead, type ChapterPack, type StoryPack, type StoryStatus } from '@library/model'
+import {
+  AUTHOR_AGENT, PASS_TYPE_PROOFREAD, packBlockIds, packHead, renamePackBlocks, type ChapterPack, type StoryPack, type StoryStatus,
+} from '@library/model'
 import type { StoryDbDriver } from '../storage/driver'
 import { readChapterPack, readStoryPack, writeStoryPack } from '../storage/packs'
 import { StoryRepository, type EditResult } from '../storage/story-repository'
-import { cutBinHoldsRows, cutCount, insertPackedChapter, removeChapterRows } from '../storage/working-copy'
+import { blocksOfOtherChapters, cutBinHoldsRows, cutCount, insertPackedChapter, removeChapterRows } from '../storage/working-copy'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
 import { SerialQueue } from './serial-queue'
 
@@ -87,7 +89,11 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
         await removeChapterRows(driver, chapterId)
         loaded.delete(chapterId)
       }
-      await insertPackedChapter(driver, chapterId, pack, nextPosition++)
+      // Blocks another loaded chapter names (after a split, a paste or an import) are this chapter's own copies:
+      // under their shared ids the rows already present would show the other chapter's text here.
+      const shared = await blocksOfOtherChapters(driver, chapterId, packBlockIds(pack))
+      const own = shared.length === 0 ? pack : renamePackBlocks(pack, new Map(shared.map((id) => [id, crypto.randomUUID()])))
+      await insertPackedChapter(driver, chapterId, own, nextPosition++)
       loaded.set(chapterId, key)
     }),
 

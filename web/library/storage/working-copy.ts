@@ -20,6 +20,14 @@ export async function insertPackedChapter(driver: StoryDbDriver, chapterId: stri
   })
 }
 
+/** Which of `blockIds` a manifest of another chapter names. */
+export async function blocksOfOtherChapters(driver: StoryDbDriver, chapterId: string, blockIds: string[]): Promise<string[]> {
+  const rows = await driver.all<{ block_id: string }>(
+    `SELECT DISTINCT mb.block_id FROM manifest_blocks mb JOIN manifests m ON m.id = mb.manifest_id
+      WHERE m.chapter_id <> ? AND mb.block_id IN (${IDS})`, [chapterId, idList(blockIds)])
+  return rows.map((row) => row.block_id)
+}
+
 /** Deletes the chapter's rows and every block that neither another chapter nor a cut still names. */
 export async function removeChapterRows(driver: StoryDbDriver, chapterId: string): Promise<void> {
   await driver.transaction(async () => {

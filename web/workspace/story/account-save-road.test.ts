@@ -6,7 +6,7 @@ import { startStandin } from '../../standin/server.mjs'
 import { setApiBase } from '@shell/api-base'
 import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
 import { storyApi } from '@library/services/story-api'
-import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph } from './testing/account-road'
+import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph, textOf } from './testing/account-road'
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
 
@@ -174,5 +174,41 @@ describe('a paragraph with history cut while the page could not load the cut bin
 
     const everywhere = [...await serverTexts(storyId, chapter!), ...await binTexts(storyId)]
     expect(everywhere.join('\n')).toContain('A paragraph worth keeping.')
+  })
+})
+
+/** Puts `text` on the server as the chapter's one paragraph, stored under block `blockId`, revision 1. */
+async function storeParagraph(storyId: string, chapterId: string, blockId: string, text: string) {
+  const { pack } = await storyApi.fetchChapterPack(UID, storyId, chapterId)
+  const head = packHead(pack)
+  const content = await sealContent(wrapContent(paragraph(blockId, text)), null)
+  const next: ChapterPack = {
+    ...pack,
+    manifests: pack.manifests.map((manifest) =>
+      (manifest.is_active ? { ...manifest, save_counter: head.counter + 1, entries: [{ block_id: blockId, rev_no: 1 }] } : manifest)),
+    revisions: [{ block_id: blockId, rev_no: 1, content, created_in_phase: 'drafting', created_at: 1, last_edited_at: 1, settled_at: 1, word_count: 2 }],
+  }
+  expect(await storyApi.saveChapterPack(UID, storyId, chapterId, { pack: next, base: head, word_count: 2 })).toMatchObject({ ok: true })
+}
+
+describe('two chapters that hold the same block id and revision', () => {
+  it('each open with their own text, and saving one leaves the other alone', async () => {
+    const { storyId, ids: [first, second] } = await newStory(2)
+    await storeParagraph(storyId, first!, 'shared', 'The first chapter.')
+    await storeParagraph(storyId, second!, 'shared', 'The second chapter.')
+    const road = await openAccountRoad(UID, storyId)
+    await road.loadStoryPack()
+
+    expect(textOf(await road.open(first!))).toBe('The first chapter.')
+    const shown = await road.open(second!)
+    expect(textOf(shown)).toBe('The second chapter.')
+    const [block] = shown.content
+    expect(await road.save(second!, docOf({ ...block!, content: [{ type: 'text', text: 'The second chapter, edited.' }] })))
+      .toMatchObject({ ok: true })
+
+    await road.store.evictChapter(first!)
+    expect(textOf(await road.open(first!))).toBe('The first chapter.')
+    expect(await serverTexts(storyId, first!)).toEqual(['The first chapter.'])
+    expect(await serverTexts(storyId, second!)).toEqual(['The second chapter, edited.'])
   })
 })

@@ -59,6 +59,11 @@ export interface JoinedChapter {
   needsRestamp: boolean
 }
 
+/** A stored block as opened, under its row's id: the content keeps the id it was first stored under, which a copy shares. */
+export function underRowId(node: NodeJSON, blockId: string): NodeJSON {
+  return node.type === 'doc' ? node : { ...node, attrs: { ...node.attrs, block_id: blockId } }
+}
+
 /** One opened block that is itself a whole document (a Word import) is that document; anything else is a list of blocks. */
 export function joinChapterBlocks(blocks: readonly NodeJSON[]): JoinedChapter {
   if (blocks.length === 1 && blocks[0]!.type === 'doc') {

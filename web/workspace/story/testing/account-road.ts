@@ -12,7 +12,7 @@ import { storyApi } from '@library/services/story-api'
 import { SqlJsDriver } from '@library/storage/sql-js-driver'
 import { loadSqlJs } from '@library/storage/sql-js-loader'
 import { loadAccountChapter } from '../account-chapter'
-import { diffChapter } from '../chapter-diff'
+import { diffChapter, underRowId } from '../chapter-diff'
 import { accountChapterSaver, type AccountSaverContext, type SaverResult } from '../savers'
 import { useStoryDrafts, type ReplayCalls } from '../use-story-drafts'
 
@@ -122,7 +122,8 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
       if (from === 'server') await context.cacheSegment(chapterId, entry)
       if (from === 'cache') accepted.set(chapterId, entry.pack)
       const chapter = await store.getChapterDoc(chapterId)
-      const blocks = await Promise.all(chapter.blocks.map(async (block) => unwrapContent(await openContent(block.content, null)) as NodeJSON))
+      const blocks = await Promise.all(chapter.blocks.map(async (block) =>
+        underRowId(unwrapContent(await openContent(block.content, null)) as NodeJSON, block.blockId)))
       const doc = docOf(...blocks)
       bases.set(chapterId, { manifestId: chapter.manifestId, counter: chapter.counter, doc })
       return doc
