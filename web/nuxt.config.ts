@@ -13,7 +13,7 @@ export default defineNuxtConfig({
   compatibilityDate: '2026-01-01',
   ssr: false,
   extends: ['./shell'],
-  modules: ['@pinia/nuxt'],
+  modules: ['@pinia/nuxt', '@nuxt/eslint'],
   router: { options: { hashMode: true } },
   // Every component of the story library and the writing workspace may be used on any page without an import,
   // under its file name (and "Lazy" + its name); each loads on first use.

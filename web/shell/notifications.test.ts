@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
-const api = vi.hoisted(() => ({ fetchNotifications: vi.fn(), dismissNotification: vi.fn() }))
-vi.mock('@shell/api', () => api)
-
 import { dismissMatching } from './notifications'
 import { useNotificationsSignal } from './page-state'
+
+const api = vi.hoisted(() => ({ fetchNotifications: vi.fn(), dismissNotification: vi.fn() }))
+vi.mock('@shell/api', () => api)
 
 const NOTIFICATIONS = [
   { id: 'n1', type: 'new-comment', story_id: 's1' },

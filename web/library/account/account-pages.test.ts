@@ -2,16 +2,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { nextTick } from 'vue'
 
-const actions = vi.hoisted(() => ({ signIn: vi.fn(), signOutAndForget: vi.fn(), sendResetEmail: vi.fn() }))
-const api = vi.hoisted(() => ({ signUp: vi.fn() }))
-vi.mock('./auth-actions', () => actions)
-vi.mock('@shell/api', () => api)
-
 import { useUserState } from '@shell/session/user-state'
 import LoginBox from './LoginBox.vue'
 import ResetPasswordPage from './ResetPasswordPage.vue'
 import SignUpPage from './SignUpPage.vue'
 import { buttonNamed, mountPage, settle } from './testing/mount-page'
+
+const actions = vi.hoisted(() => ({ signIn: vi.fn(), signOutAndForget: vi.fn(), sendResetEmail: vi.fn() }))
+const api = vi.hoisted(() => ({ signUp: vi.fn() }))
+vi.mock('./auth-actions', () => actions)
+vi.mock('@shell/api', () => api)
 
 type Mounted = Awaited<ReturnType<typeof mountPage>>
 let mounted: Mounted | null = null

@@ -1,5 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
+import { storyKeyRing } from '@library/model/keyRing'
+import { AUTH_UNAVAILABLE, sendResetEmail, signIn, signOutAndForget } from './auth-actions'
+
 const provider = vi.hoisted(() => ({
   auth: { name: 'auth' } as object | null,
   calls: [] as string[],
@@ -18,9 +21,6 @@ vi.mock('firebase/auth', () => ({
   sendPasswordResetEmail: provider.sendPasswordResetEmail,
 }))
 vi.mock('@shell/session/firebase', () => ({ getClientAuth: () => provider.auth }))
-
-import { storyKeyRing } from '@library/model/keyRing'
-import { AUTH_UNAVAILABLE, sendResetEmail, signIn, signOutAndForget } from './auth-actions'
 
 const credentials = { email: 'ada@example.org', password: 'long enough secret' }
 

@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { nextTick } from 'vue'
 
-const api = vi.hoisted(() => ({ fetchNotifications: vi.fn(), dismissNotification: vi.fn(), fetchProfile: vi.fn() }))
-vi.mock('@shell/api', () => api)
-
 import { useNotificationsSignal } from '@shell/page-state'
 import NotificationsMenu from './NotificationsMenu.vue'
 import { bodyText, mountWithApp, unmountAll } from './testing'
+
+const api = vi.hoisted(() => ({ fetchNotifications: vi.fn(), dismissNotification: vi.fn(), fetchProfile: vi.fn() }))
+vi.mock('@shell/api', () => api)
 
 // Mounting the UI kit is slow on a machine busy with the whole suite.
 vi.setConfig({ testTimeout: 20_000 })

@@ -3,15 +3,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { nextTick } from 'vue'
 
+import FindFriendsPage from './FindFriendsPage.vue'
+import FriendsPage from './FriendsPage.vue'
+import { bodyText, buttonsLabelled, deferred, mountWithApp, unmountAll } from './testing'
+
 const api = vi.hoisted(() => ({
   fetchProfile: vi.fn(), fetchNotifications: vi.fn(), dismissNotification: vi.fn(), confirmFriend: vi.fn(),
   searchProfiles: vi.fn(), sendFriendRequest: vi.fn(),
 }))
 vi.mock('@shell/api', () => api)
-
-import FindFriendsPage from './FindFriendsPage.vue'
-import FriendsPage from './FriendsPage.vue'
-import { bodyText, buttonsLabelled, deferred, mountWithApp, unmountAll } from './testing'
 
 // Mounting the UI kit is slow on a machine busy with the whole suite.
 vi.setConfig({ testTimeout: 20_000 })
@@ -154,10 +154,10 @@ describe('find-friends page', () => {
     api.sendFriendRequest.mockRejectedValueOnce(new Error('500'))
     await click('Add Friend')
     expect(buttonsLabelled('Add Friend')).toHaveLength(1)
-    const slow = deferred<void>()
+    const slow = deferred<undefined>()
     api.sendFriendRequest.mockReturnValueOnce(slow.promise)
     buttonsLabelled('Add Friend')[0]!.click()
-    slow.resolve()
+    slow.resolve(undefined)
     await flushPromises()
     expect(buttonsLabelled('Request Sent')).toHaveLength(1)
   })

@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
+import { resolveWriterNames } from './writer-names'
+
 const api = vi.hoisted(() => ({ fetchProfile: vi.fn() }))
 vi.mock('@shell/api', () => api)
-
-import { resolveWriterNames } from './writer-names'
 
 const PROFILES: Record<string, unknown> = {
   ann: { display_name: 'Ann' },

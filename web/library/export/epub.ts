@@ -14,6 +14,7 @@ const HTML_OPEN = '<html xmlns="http://www.w3.org/1999/xhtml" xmlns:epub="http:/
 /** Elements that are written self-closed when empty; any other element always gets its end tag. */
 const VOID_ELEMENTS = new Set(['br', 'hr', 'img'])
 // Characters XML 1.0 does not allow at all; a pasted control character must not make the whole book unreadable.
+// eslint-disable-next-line no-control-regex -- control characters are exactly what it looks for
 const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g
 
 export function escapeXml(text: string): string {

@@ -216,6 +216,6 @@ describe('Word documents', { timeout: 30_000 }, () => {
     expect(parsed.chapters.map((chapter) => [chapter.kind, chapter.title, chapter.pack.revisions[0]?.word_count])).toEqual([
       ['chapter', 'One', 3], ['chapter', 'Two', 0],
     ])
-    expect(parsed.chapters[0]?.pack.revisions[0]!).toMatchObject({ rev_no: 0, created_in_phase: 'drafting', created_at: 42 })
+    expect(parsed.chapters[0]!.pack.revisions[0]).toMatchObject({ rev_no: 0, created_in_phase: 'drafting', created_at: 42 })
   })
 })

@@ -3,6 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h, nextTick } from 'vue'
 import { createPinia, setActivePinia, type Pinia } from 'pinia'
 
+import { setApiBase } from '@shell/api-base'
+import { useUserState } from '@shell/session/user-state'
+import { buttonNamed, mountPage, settle } from '../account/testing/mount-page'
+import ProfileEditor from './ProfileEditor.vue'
+import ProfileImage from './ProfileImage.vue'
+import ProfilePage from './ProfilePage.vue'
+
 const api = vi.hoisted(() => ({
   fetchProfile: vi.fn(),
   sendFriendRequest: vi.fn(),
@@ -12,13 +19,6 @@ const api = vi.hoisted(() => ({
 const shrink = vi.hoisted(() => ({ shrinkImage: vi.fn() }))
 vi.mock('@shell/api', () => api)
 vi.mock('./shrink-image', () => shrink)
-
-import { setApiBase } from '@shell/api-base'
-import { useUserState } from '@shell/session/user-state'
-import { buttonNamed, mountPage, settle } from '../account/testing/mount-page'
-import ProfileEditor from './ProfileEditor.vue'
-import ProfileImage from './ProfileImage.vue'
-import ProfilePage from './ProfilePage.vue'
 
 // The UI kit's image loads lazily through the browser; this one shows its source and fails on request.
 const ImageProbe = defineComponent({

@@ -28,17 +28,15 @@ describe('shrinkImage', () => {
   it('decodes upright, draws at the shrunk size and answers a JPEG at 0.85', async () => {
     const { bitmap, decode } = stubBitmap(4000, 3000)
     const drawImage = vi.fn()
-    let canvas: HTMLCanvasElement | null = null
-    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
-      canvas = this
-      return { drawImage } as unknown as CanvasRenderingContext2D
-    })
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext')
+      .mockReturnValue({ drawImage } as unknown as CanvasRenderingContext2D)
     const toDataURL = vi.spyOn(HTMLCanvasElement.prototype, 'toDataURL').mockReturnValue('data:image/jpeg;base64,AAAA')
     const file = new Blob(['photo'], { type: 'image/png' })
 
     await expect(shrinkImage(file)).resolves.toBe('data:image/jpeg;base64,AAAA')
     expect(decode).toHaveBeenCalledWith(file, { imageOrientation: 'from-image' })
-    expect([canvas!.width, canvas!.height]).toEqual([512, 384])
+    const canvas = getContext.mock.contexts[0] as HTMLCanvasElement
+    expect([canvas.width, canvas.height]).toEqual([512, 384])
     expect(drawImage).toHaveBeenCalledWith(bitmap, 0, 0, 512, 384)
     expect(toDataURL).toHaveBeenCalledWith('image/jpeg', 0.85)
     expect(bitmap.close).toHaveBeenCalledOnce()

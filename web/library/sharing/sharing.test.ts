@@ -3,14 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { defineComponent, h, nextTick, ref } from 'vue'
 
-const api = vi.hoisted(() => ({ fetchProfile: vi.fn(), shareStory: vi.fn(), listSharedStories: vi.fn() }))
-vi.mock('@shell/api', () => api)
-
 import type { StoryRecord } from '@shell/api'
 import { bodyText, buttonsLabelled, deferred, mountWithApp, unmountAll } from '../community/testing'
 import SharedWithMePage from './SharedWithMePage.vue'
 import StoryShareDialog from './StoryShareDialog.vue'
 import { shareLink } from './share-link'
+
+const api = vi.hoisted(() => ({ fetchProfile: vi.fn(), shareStory: vi.fn(), listSharedStories: vi.fn() }))
+vi.mock('@shell/api', () => api)
 
 // Mounting the UI kit is slow on a machine busy with the whole suite.
 vi.setConfig({ testTimeout: 20_000 })

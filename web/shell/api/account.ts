@@ -1,5 +1,6 @@
 // Profiles, the account record, friends and notifications.
-import { ApiError, apiPath, apiRequest, userRequest } from './request'
+import type { ApiError} from './request';
+import { apiPath, apiRequest, userRequest } from './request'
 import type { NotificationRecord, ProfileRecord } from './records'
 
 /** Anyone's public profile; null when the service has none for that uid. */

@@ -4,6 +4,16 @@ import type { Window as HappyWindow } from 'happy-dom'
 import { defineComponent, h, nextTick } from 'vue'
 import { VApp } from 'vuetify/components'
 
+import { useFocusModeFlag, useImmersiveEditor, useNavDrawer } from '@shell/page-state'
+import { LOCAL_STORIES_FLAG } from '@shell/session/workspace'
+import { useUserState } from '@shell/session/user-state'
+import { buttonNamed, mountPage, settle } from '@library/account/testing/mount-page'
+import DefaultLayout from '../../app/layouts/default.vue'
+import FullWindow from './FullWindow.vue'
+import MenuBar from './MenuBar.vue'
+import NavDrawerToggle from './NavDrawerToggle.vue'
+import { avatarMenuEntries } from './menu-entries'
+
 const links = vi.hoisted(() => ({ split: false }))
 const actions = vi.hoisted(() => ({ signOutAndForget: vi.fn() }))
 vi.mock('@shell/origin-links', () => ({
@@ -14,16 +24,6 @@ vi.mock('@shell/origin-links', () => ({
   }),
 }))
 vi.mock('@library/account/auth-actions', () => actions)
-
-import { useFocusModeFlag, useImmersiveEditor, useNavDrawer } from '@shell/page-state'
-import { LOCAL_STORIES_FLAG } from '@shell/session/workspace'
-import { useUserState } from '@shell/session/user-state'
-import { buttonNamed, mountPage, settle } from '@library/account/testing/mount-page'
-import DefaultLayout from '../../app/layouts/default.vue'
-import FullWindow from './FullWindow.vue'
-import MenuBar from './MenuBar.vue'
-import NavDrawerToggle from './NavDrawerToggle.vue'
-import { avatarMenuEntries } from './menu-entries'
 
 type Mounted = Awaited<ReturnType<typeof mountPage>>
 let mounted: Mounted | null = null

@@ -2,12 +2,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 
-const api = vi.hoisted(() => ({ fetchProfile: vi.fn(), fetchAccount: vi.fn() }))
-vi.mock('@shell/api', () => api)
-
 import { useUserState, type SessionUser } from './user-state'
 import { useWorkspace } from './use-workspace'
 import { LOCAL_STORIES_FLAG } from './workspace'
+
+const api = vi.hoisted(() => ({ fetchProfile: vi.fn(), fetchAccount: vi.fn() }))
+vi.mock('@shell/api', () => api)
 
 const alice: SessionUser = { uid: 'alice', email: 'alice@example.org', displayName: 'Alice' }
 const bob: SessionUser = { uid: 'bob', email: 'bob@example.org', displayName: 'Bob' }

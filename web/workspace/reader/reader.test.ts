@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 
+import { newChapterPack, sealContent, wrapContent, type ChapterPack, type NodeJSON } from '@library/model'
+import { useUserState } from '@shell/session/user-state'
+import { assembleReaderDoc } from './assemble-reader-doc'
+import { SEND_FAILED_TEXT, useSharedStory } from './use-shared-story'
+
 const api = vi.hoisted(() => ({
   fetchSharedStory: vi.fn(), fetchSharedSegment: vi.fn(), listSharedComments: vi.fn(), addSharedComment: vi.fn(),
   replySharedComment: vi.fn(), fetchNotifications: vi.fn(), dismissNotification: vi.fn(),
 }))
 vi.mock('@shell/api', () => api)
-
-import { newChapterPack, sealContent, wrapContent, type ChapterPack, type NodeJSON } from '@library/model'
-import { useUserState } from '@shell/session/user-state'
-import { assembleReaderDoc } from './assemble-reader-doc'
-import { SEND_FAILED_TEXT, useSharedStory } from './use-shared-story'
 
 const paragraph = (id: string, text: string): NodeJSON =>
   ({ type: 'paragraph', attrs: { block_id: id }, content: [{ type: 'text', text }] })

@@ -7,14 +7,13 @@ export function waitForValue<T>(source: WatchSource<T>, timeoutMs: number): Prom
   const read = typeof source === 'function' ? source as () => T : () => source.value
   if (read() !== null && read() !== undefined) return Promise.resolve(true)
   return new Promise((resolve) => {
-    let stop: (() => void) | undefined
     const finish = (found: boolean) => {
       clearTimeout(timer)
-      stop?.()
+      stop()
       resolve(found)
     }
     const timer = setTimeout(() => finish(false), timeoutMs)
-    stop = watch(source, (value) => {
+    const stop = watch(source, (value) => {
       if (value !== null && value !== undefined) finish(true)
     })
   })
