@@ -1,7 +1,7 @@
 // Where a visitor lands: the route guards with and without the guest-workspace flag, and the open routes.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { waitForMount, waitForRoute, currentRoute, useBrowserTestSite } from './setup.mjs'
+import { waitForMount, currentRoute, useBrowserTestSite } from './setup.mjs'
 
 const site = useBrowserTestSite()
 

@@ -167,29 +167,28 @@ describe('story page for a signed-in author', () => {
   })
 
   it('opens a chapter with its queued save while the service refuses it, so typing after a reload loses neither text', async () => {
-    const browser = await launchBrowser()
+    const browser = await site.launchBrowser()
     try {
-      const network = await routeServices(browser.context)
       const account = await accountWithStory()
-      const { page } = await openStory(browser.context, account)
-      await network.setOffline(true)
+      const { page } = await openStory(browser, account)
+      await browser.setOffline(true)
       await typeAtEnd(page, 'Typed on the train.')
       await chip(page, 'Offline — saved locally')
 
       // The connection returns, but the service refuses the queued save for a while.
-      standin.faults.set('saveChapterPack', { status: 500 })
-      await network.setOffline(false)
+      site.standin.faults.set('saveChapterPack', { status: 500 })
+      await browser.setOffline(false)
       await page.reload()
       await page.locator('.ProseMirror', { hasText: 'Typed on the train.' }).waitFor({ timeout: 20000 })
       await typeAtEnd(page, ' Typed at home.')
       await chip(page, 'Save failed')
 
-      standin.faults.clear()
+      site.standin.faults.clear()
       await page.reload()
       await page.locator('.ProseMirror', { hasText: 'Typed on the train. Typed at home.' }).waitFor({ timeout: 20000 })
       assert.equal(serverPack(account).manifests.filter((manifest) => manifest.is_active).length, 1)
     } finally {
-      standin.faults.clear()
+      site.standin.faults.clear()
       await browser.close()
     }
   })
