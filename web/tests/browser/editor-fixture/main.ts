@@ -1,9 +1,11 @@
-// A page that mounts only manuscript editors, driven from browser tests through `window.fixture`.
+// A page that mounts only manuscript editors, driven from browser tests through `window.fixture`. It has the
+// app's UI kit and global styles, so the editor is laid out as on the writing page.
 import 'vuetify/styles'
 import '@mdi/font/css/materialdesignicons.css'
+import '@shell/styles/tokens.css'
 import { createApp, h, reactive, ref, type ComponentPublicInstance } from 'vue'
-import { createVuetify } from 'vuetify'
 import { VApp, VMain } from 'vuetify/components'
+import { createUiKit } from '@shell/ui-kit'
 import ProseMirror from '@workspace/editor/ProseMirror.vue'
 
 interface EditorConfig {
@@ -43,7 +45,7 @@ const App = {
   },
 }
 
-createApp(App).use(createVuetify({ icons: { defaultSet: 'mdi' } })).mount('#app')
+createApp(App).use(createUiKit()).mount('#app')
 
 Object.assign(window, {
   fixture: {
