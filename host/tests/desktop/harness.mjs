@@ -18,6 +18,7 @@ export const buildDir = process.env.IW_HOST_BUILD_DIR
   : path.join(repoRoot, 'build/host-test');
 export const appIdentifier = 'com.inkwold.desktop';
 const webDriverBinary = '/usr/bin/WebKitWebDriver';
+const testFonts = path.join(repoRoot, 'scripts/test-fonts.conf');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -122,7 +123,8 @@ export class DesktopApp {
     app.output = [];
     app.port = await freePort();
     app.driver = spawn(webDriverBinary, [`--port=${app.port}`, '--host=local'], {
-      env: { ...process.env, ...homeEnvironment(app.home) },
+      // The app sees only the fonts scripts/setup installs, so pages measure the same on every machine.
+      env: { ...process.env, ...homeEnvironment(app.home), FONTCONFIG_FILE: testFonts },
       // Its own process group, so close() can end the driver, the app and the app's web processes together.
       detached: true,
       stdio: ['ignore', 'pipe', 'pipe'],

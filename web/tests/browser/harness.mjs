@@ -113,6 +113,9 @@ export async function startStaticServer(options = {}) {
   }
 }
 
+// Chromium sees only the fonts scripts/setup installs, so pages measure the same on every machine.
+const TEST_FONTS = fileURLToPath(new URL('../../../scripts/test-fonts.conf', import.meta.url))
+
 const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
@@ -130,6 +133,7 @@ export async function launchBrowser() {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: CHROMIUM_ARGS,
+    env: { ...process.env, FONTCONFIG_FILE: TEST_FONTS },
     viewport: { width: 1280, height: 800 },
   })
   return {
