@@ -5,7 +5,8 @@ import type { StoryDbDriver } from './driver'
 import { blocksHeldElsewhere, dropUnreferencedBlocks, insertBlock, reviseBlock, type BlockChange } from './blocks'
 import { chapterTitle } from './chapters'
 import { cutRemovedRuns } from './cuts'
-import { activeManifest, positionedEntries, updateEntries } from './manifests'
+import { activeManifestState, positionedEntries, updateEntries } from './manifests'
+import { changeCount, type SavedOrders } from './saved-orders'
 import { storyPhase, touch } from './story-row'
 
 export interface EditInput {
@@ -38,15 +39,18 @@ export class BlockIdTakenError extends Error {
  * Saves a chapter's new block order and changed blocks in one transaction. A stale base changes nothing and
  * answers the current counter. Blocks that left the chapter are kept as cuts when they have substance.
  */
-export function applyEdit(driver: StoryDbDriver, chapterId: string, edit: EditInput, sessionWindowMs: number): Promise<EditResult> {
+export function applyEdit(
+  driver: StoryDbDriver, chapterId: string, edit: EditInput, sessionWindowMs: number, savedOrders: SavedOrders,
+): Promise<EditResult> {
   return driver.transaction(async (): Promise<EditResult> => {
-    const manifest = await activeManifest(driver, chapterId)
+    const manifest = await activeManifestState(driver, chapterId)
     if (manifest.id !== edit.baseManifestId || manifest.save_counter !== edit.baseCounter) {
       return { ok: false, conflict: { counter: manifest.save_counter } }
     }
     checkEditShape(edit)
     const phase = await storyPhase(driver)
-    const stored = await positionedEntries(driver, manifest.id)
+    const stored = savedOrders.entries(manifest.id, { counter: manifest.save_counter, changes: manifest.changes })
+      ?? await positionedEntries(driver, manifest.id)
     const shown = new Map(stored.map((entry) => [entry.block_id, entry.rev_no]))
     const changedIds = new Set(edit.changed.map((change) => change.blockId))
     const unknown = edit.order.find((id) => !shown.has(id) && !changedIds.has(id))
@@ -65,16 +69,18 @@ export function applyEdit(driver: StoryDbDriver, chapterId: string, edit: EditIn
         : await reviseBlock(driver, change, current, manifest.id, phase, edit.now, sessionWindowMs))
     }
 
-    const title = await chapterTitle(driver, chapterId)
     const kept = new Set(edit.order)
-    const forgotten = await cutRemovedRuns(driver, stored.filter((entry) => !kept.has(entry.block_id)), stored, {
-      chapterId, chapterTitle: title, manifestName: manifest.name, now: edit.now,
+    const removed = stored.filter((entry) => !kept.has(entry.block_id))
+    const forgotten = removed.length === 0 ? [] : await cutRemovedRuns(driver, removed, stored, {
+      chapterId, chapterTitle: await chapterTitle(driver, chapterId), manifestName: manifest.name, now: edit.now,
     })
-    await updateEntries(driver, manifest.id, stored, edit.order.map((id) => ({ block_id: id, rev_no: revNos.get(id)! })))
+    const next = edit.order.map((id, position) => ({ block_id: id, rev_no: revNos.get(id)!, position }))
+    await updateEntries(driver, manifest.id, stored, next)
     await dropUnreferencedBlocks(driver, forgotten)
     const counter = manifest.save_counter + 1
     await driver.run('UPDATE manifests SET save_counter = ? WHERE id = ?', [counter, manifest.id])
     await touch(driver, edit.now)
+    savedOrders.remember(manifest.id, { counter, changes: await changeCount(driver) }, next)
     return { ok: true, counter }
   })
 }

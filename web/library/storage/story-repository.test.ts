@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { AUTHOR_AGENT, PASS_TYPE_PROOFREAD } from '@library/model/passAgents'
 import type { StoryDbDriver } from './driver'
 import { SCHEMA_STATEMENTS } from './schema'
+import { CountingDriver } from './testing/counting-driver'
 import { BLOCK_ID_TAKEN, BlockIdTakenError, StoryRepository } from './story-repository'
 import {
   count, type DriverHarness, hostHarness, MINUTE, revisions, save, sqlJsHarness, T0, text,
@@ -309,6 +310,14 @@ describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIM
       ['two paragraphs swapped, one edited', ['a', 'c', 'b', 'd'], { b: 'b2' }],
       ['the last paragraph removed', ['a', 'b', 'c'], {}],
       ['a paragraph split in the middle', ['a', 'b', 'e', 'c', 'd'], { b: 'b2', e: 'e' }],
+      ['a paragraph added in the middle, the last one edited', ['a', 'b', 'e', 'c', 'd'], { e: 'e', d: 'd2' }],
+      ['the first paragraph edited, the last removed', ['a', 'b', 'c'], { a: 'a2' }],
+      ['the first paragraph removed, the last edited', ['b', 'c', 'd'], { d: 'd2' }],
+      ['a middle paragraph removed, the first edited', ['a', 'c', 'd'], { a: 'a2' }],
+      ['the first paragraph moved to the end', ['b', 'c', 'd', 'a'], {}],
+      ['the order reversed', ['d', 'c', 'b', 'a'], { c: 'c2' }],
+      ['every paragraph replaced', ['x', 'y'], { x: 'x', y: 'y' }],
+      ['two paragraphs added at both ends', ['x', 'a', 'b', 'c', 'd', 'y'], { x: 'x', y: 'y', b: 'b2' }],
     ])('stores the new order after %s', async (_, next, changed) => {
       const { driver, repo, chapterId } = await storyWithChapter('editing')
       await save(repo, chapterId, ['a', 'b', 'c', 'd'], { a: 'a', b: 'b', c: 'c', d: 'd' }, T0)
@@ -319,7 +328,38 @@ describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIM
         'SELECT position FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [doc.manifestId])
       expect(positions.map((row) => row.position)).toEqual(next.map((_, i) => i))
       expect(doc.blocks.filter((block) => block.rev_no === 2).map((block) => block.block_id))
-        .toEqual(next.filter((id) => id in changed && id !== 'e'))
+        .toEqual(next.filter((id) => id in changed && 'abcd'.includes(id)))
+      expect(doc.blocks.map((block) => block.content)).toEqual(next.map((id) => text(changed[id] ?? id)))
+    })
+
+    it('reads the entries again when anything else wrote to the file since its last save', async () => {
+      const { driver, repo, chapterId } = await storyWithChapter('editing')
+      await save(repo, chapterId, ['a', 'b'], { a: 'a', b: 'b' }, T0)
+      // Another writer on the same database shows a second revision of b without counting a save.
+      await driver.run(
+        `INSERT INTO revisions (block_id, rev_no, content, created_in_phase, created_at, last_edited_at, settled_at, word_count)
+          VALUES ('b', 2, ?, 'editing', ?, ?, NULL, 1)`, [JSON.stringify(text('b two')), T0, T0])
+      await driver.run(`UPDATE manifest_blocks SET rev_no = 2 WHERE block_id = 'b'`)
+      await save(repo, chapterId, ['a', 'b'], { b: 'b edited' }, T0 + 1)
+      expect((await repo.getChapterDoc(chapterId)).blocks[1]).toMatchObject({ rev_no: 2, content: text('b edited') })
+    })
+
+    it('reads back only what changed when one paragraph of a long chapter is saved', async () => {
+      const { driver, chapterId } = await storyWithChapter()
+      const counting = new CountingDriver(driver)
+      const repo = await StoryRepository.open(counting)
+      const ids = Array.from({ length: 1_000 }, (_, i) => `p${i}`)
+      await save(repo, chapterId, ids, Object.fromEntries(ids.map((id) => [id, id])), T0)
+      const head = await repo.activeManifest(chapterId)
+      counting.charactersRead = 0
+      ids.splice(500, 0, 'new')
+      expect(await repo.applyEdit(chapterId, {
+        order: ids,
+        changed: [{ blockId: 'p10', content: text('ten'), wordCount: 1 }, { blockId: 'new', content: text('new'), wordCount: 1 }],
+        baseManifestId: head.id, baseCounter: head.save_counter, now: T0 + 1,
+      })).toEqual({ ok: true, counter: 2 })
+      expect(counting.charactersRead).toBeLessThan(1_000)
+      expect(await order(repo, chapterId)).toEqual(ids)
     })
 
     it('leaves an empty manifest when every block goes, and still counts the save', async () => {

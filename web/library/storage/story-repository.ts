@@ -15,6 +15,7 @@ import * as manifests from './manifests'
 import * as passes from './passes'
 import * as purges from './purges'
 import * as storyRow from './story-row'
+import { SavedOrders } from './saved-orders'
 import { checkStoryFile, createStoryFile } from './story-file'
 import type { ManifestEntry } from './sql-lists'
 
@@ -37,6 +38,7 @@ const DEFAULT_SESSION_WINDOW_MS = 90 * 60 * 1000
 
 export class StoryRepository {
   private readonly sessionWindowMs: number
+  private readonly savedOrders = new SavedOrders()
 
   private constructor(private readonly driver: StoryDbDriver, options: RepositoryOptions = {}) {
     this.sessionWindowMs = options.sessionWindowMs ?? DEFAULT_SESSION_WINDOW_MS
@@ -92,7 +94,7 @@ export class StoryRepository {
 
   // ---- Chapter edits and their steps ----
 
-  applyEdit(chapterId: string, edit: edits.EditInput) { return edits.applyEdit(this.driver, chapterId, edit, this.sessionWindowMs) }
+  applyEdit(chapterId: string, edit: edits.EditInput) { return edits.applyEdit(this.driver, chapterId, edit, this.sessionWindowMs, this.savedOrders) }
   insertBlock(change: blocks.BlockChange, phase: StoryStatus, now: number) { return blocks.insertBlock(this.driver, change, phase, now) }
   reviseBlock(change: blocks.BlockChange, revNo: number, manifestId: string, phase: StoryStatus, now: number) {
     return blocks.reviseBlock(this.driver, change, revNo, manifestId, phase, now, this.sessionWindowMs)

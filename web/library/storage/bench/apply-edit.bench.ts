@@ -1,18 +1,18 @@
 // Cost of one autosave: `applyEdit` of one changed paragraph in chapters of 50, 500 and 5,000 blocks, over
 // sql.js in memory and over the real host commands (through the bridge). Prints the median time per save and
-// the host commands one save costs. The desktop target is under 50 ms for 5,000 blocks. Run with
+// the host commands and the characters read back one save costs. The desktop target is under 50 ms for 5,000 blocks. Run with
 //   cd web && npx vitest run --config library/storage/bench/vitest.config.ts
 
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, it } from 'vitest'
-import type { StoryDbDriver } from '../driver'
 import type { HostInvoke } from '../host-db-driver'
 import { HostStoryBackend } from '../host-story-backend'
 import { loadSqlJs } from '../sql-js-loader'
 import { SqlJsDriver } from '../sql-js-driver'
 import { StoryRepository } from '../story-repository'
+import { CountingDriver } from '../testing/counting-driver'
 import { nodeDesktopFiles } from '../testing/node-desktop-files'
 import { startBridge, type WoldDbBridge } from '../testing/wold-db-bridge'
 
@@ -32,7 +32,7 @@ type SaveKind = 'edit' | 'insert'
  * A chapter of `blocks` paragraphs and its autosave: the middle paragraph changed in place ('edit', the
  * common case), or a new paragraph typed in the middle ('insert', which moves every later entry).
  */
-async function chapterOf(driver: StoryDbDriver, blocks: number, kind: SaveKind) {
+async function chapterOf(driver: CountingDriver, blocks: number, kind: SaveKind) {
   const repo = await StoryRepository.create(driver, { title: 'Bench', now: T0 })
   const chapterId = await repo.addChapter({ kind: 'chapter', title: 'One', now: T0 })
   const order = Array.from({ length: blocks }, () => crypto.randomUUID())
@@ -44,6 +44,7 @@ async function chapterOf(driver: StoryDbDriver, blocks: number, kind: SaveKind) 
   let counter = 1
   let saves = 0
   return async () => {
+    driver.charactersRead = 0
     saves++
     const middle = Math.floor(order.length / 2)
     const blockId = kind === 'edit' ? order[middle]! : crypto.randomUUID()
@@ -70,8 +71,9 @@ async function timeSaves(save: () => Promise<void>): Promise<number> {
   return times.sort((a, b) => a - b)[Math.floor(times.length / 2)]!
 }
 
-const report = (store: string, kind: SaveKind, blocks: number, ms: number, commands?: number) =>
+const report = (store: string, kind: SaveKind, blocks: number, ms: number, read: number, commands?: number) =>
   console.log(`${store.padEnd(14)} ${kind.padEnd(6)} ${String(blocks).padStart(5)} blocks: ${ms.toFixed(2).padStart(7)} ms per save`
+    + ` (goal < 50 ms: ${(ms / 50).toFixed(2)}x), ${(read / 1000).toFixed(1)} kB read`
     + (commands === undefined ? '' : `, ${commands} host commands`))
 
 describe.each<SaveKind>(['edit', 'insert'])('one-paragraph save (%s)', (kind) => {
@@ -89,7 +91,9 @@ describe.each<SaveKind>(['edit', 'insert'])('one-paragraph save (%s)', (kind) =>
   it('over sql.js', async () => {
     const SQL = await loadSqlJs()
     for (const size of SIZES) {
-      report('sql.js', kind, size, await timeSaves(await chapterOf(new SqlJsDriver(new SQL.Database()), size, kind)))
+      const driver = new CountingDriver(new SqlJsDriver(new SQL.Database()))
+      const ms = await timeSaves(await chapterOf(driver, size, kind))
+      report('sql.js', kind, size, ms, driver.charactersRead)
     }
   })
 
@@ -98,11 +102,12 @@ describe.each<SaveKind>(['edit', 'insert'])('one-paragraph save (%s)', (kind) =>
     const counting: HostInvoke = (command, args) => { commands++; return bridge!.invoke(command, args) }
     const backend = new HostStoryBackend(counting, nodeDesktopFiles(appData))
     for (const size of SIZES) {
-      const save = await chapterOf((await backend.open(`bench-${size}`)).driver, size, kind)
+      const driver = new CountingDriver((await backend.open(`bench-${size}`)).driver)
+      const save = await chapterOf(driver, size, kind)
       commands = 0
       await save()
       const perSave = commands
-      report('host commands', kind, size, await timeSaves(save), perSave)
+      report('host commands', kind, size, await timeSaves(save), driver.charactersRead, perSave)
     }
   })
 })

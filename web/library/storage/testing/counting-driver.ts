@@ -1,5 +1,5 @@
-// Counts the SQL statements a piece of work sends to a story database, for tests and benchmarks of how many
-// statements (and so host round trips, one per statement on the desktop) an operation costs.
+// Counts the SQL statements a piece of work sends to a story database and what it reads back, for tests and
+// benchmarks of what an operation costs (on the desktop every statement is one host round trip).
 
 import type { OpenStoryDb, StoryBackend } from '../backend'
 import type { Row, SqlParam, StoryDbDriver } from '../driver'
@@ -7,6 +7,8 @@ import type { Row, SqlParam, StoryDbDriver } from '../driver'
 export class CountingDriver implements StoryDbDriver {
   /** Statements sent, BEGIN and COMMIT included. */
   statements = 0
+  /** Characters of the rows read back, as JSON: what crosses the host bridge. */
+  charactersRead = 0
 
   constructor(private readonly inner: StoryDbDriver) {}
 
@@ -15,9 +17,11 @@ export class CountingDriver implements StoryDbDriver {
     return this.inner.run(sql, params)
   }
 
-  all<T extends object = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]> {
+  async all<T extends object = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]> {
     this.statements++
-    return this.inner.all<T>(sql, params)
+    const rows = await this.inner.all<T>(sql, params)
+    this.charactersRead += JSON.stringify(rows).length
+    return rows
   }
 
   transaction<T>(fn: () => Promise<T>): Promise<T> {
