@@ -15,6 +15,7 @@ CommandResult open_command(WoldDbState& state, const std::string& path) {
   if (auto refusal = story_path_refusal(state.story_folder(), path)) {
     return CommandResult::error(std::move(*refusal));
   }
+  if (auto refusal = story_link_refusal(path)) return CommandResult::error(std::move(*refusal));
   auto table = state.connections().lock();
   if (!table) return CommandResult::error(kPoisonedLockError);
   if ((*table)->count(path) != 0) return CommandResult::ok(nullptr);

@@ -1,6 +1,8 @@
 #include "story_db/path_guard.h"
 
+#include <array>
 #include <string_view>
+#include <system_error>
 
 namespace wold_db {
 namespace {
@@ -29,7 +31,20 @@ std::string folder_text(const std::filesystem::path& story_folder) {
   return folder;
 }
 
+bool is_link(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored));
+}
+
 }  // namespace
+
+std::optional<std::string> story_link_refusal(const std::string& path) {
+  constexpr std::array<std::string_view, 4> kSuffixes = {"", "-journal", "-wal", "-shm"};
+  for (std::string_view suffix : kSuffixes) {
+    if (is_link(path + std::string(suffix))) return refusal("a symbolic link", path + std::string(suffix));
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> story_path_refusal(const std::filesystem::path& story_folder, const std::string& path) {
   if (path.find('\0') != std::string::npos) {

@@ -1,6 +1,8 @@
 // Which paths wold_db_open accepts: only <story folder>/<name>.wold; anything else is refused
 // before SQLite sees it, and nothing is created.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,6 +149,60 @@ TEST(StoryPathRefusal, RefusalNamesTheReasonAndThePath) {
             "wold db path refused (URI form): file:/data/wolds/a.wold");
   EXPECT_EQ(wold_db::story_path_refusal("/data/wolds", std::string("/data/wolds/a.wold\0", 19)),
             "wold db path refused (it holds a NUL character)");
+}
+
+// A link in the story folder passes the lexical check but could lead SQLite anywhere: refused, and the file it
+// points at is left as it was.
+class StoryLinkGuard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_);
+    std::ofstream(outside_) << "not a story";
+  }
+  std::string read_outside() const {
+    std::ifstream in(outside_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TempFolder temp_;
+  std::filesystem::path folder_ = temp_.path() / "wolds";
+  std::filesystem::path outside_ = temp_.path() / "outside.db";
+  wold_db::WoldDbState state_{folder_};
+};
+
+TEST_F(StoryLinkGuard, LinksAsTheStoryFileOrItsJournalAreRefused) {
+  const struct {
+    const char* name;
+    const char* link;
+  } cases[] = {
+      {"link.wold", "link.wold"},                     // to a file outside
+      {"dangling.wold", "dangling.wold"},             // to a file not made yet: SQLite would create it outside
+      {"journal.wold", "journal.wold-journal"},       // the story is real, its journal leads out
+      {"wal.wold", "wal.wold-wal"},
+  };
+  std::filesystem::create_symlink(outside_, folder_ / "link.wold");
+  std::filesystem::create_symlink(temp_.path() / "later.db", folder_ / "dangling.wold");
+  std::filesystem::create_symlink(outside_, folder_ / "journal.wold-journal");
+  std::filesystem::create_symlink(outside_, folder_ / "wal.wold-wal");
+  for (const auto& row : cases) {
+    const std::string path = (folder_ / row.name).string();
+    const auto opened = wold_db::wold_db_open(state_, path);
+    ASSERT_FALSE(opened.ok()) << row.name;
+    EXPECT_EQ(opened.error(), "wold db path refused (a symbolic link): " + (folder_ / row.link).string());
+    EXPECT_FALSE(wold_db::wold_db_execute(state_, path, "CREATE TABLE t(x)", json::array()).ok()) << row.name;
+  }
+  EXPECT_EQ(read_outside(), "not a story");
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "later.db"));
+}
+
+TEST_F(StoryLinkGuard, AStoryFolderReachedThroughALinkStillWorks) {
+  const auto linked = temp_.path() / "linked-wolds";
+  std::filesystem::create_directory_symlink(folder_, linked);
+  wold_db::WoldDbState state{linked};
+  const std::string path = (linked / "story.wold").string();
+  ASSERT_TRUE(wold_db::wold_db_open(state, path).ok());
+  EXPECT_TRUE(wold_db::wold_db_execute(state, path, "CREATE TABLE t(x)", json::array()).ok());
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder_ / "story.wold"));
 }
 
 TEST(StoryPathGuardThroughTheDispatcher, NulInsideTheJsonStringIsRefused) {
