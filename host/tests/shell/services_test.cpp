@@ -57,7 +57,8 @@ class ServicesTest : public ::testing::Test {
                                .app_data = app_data(),
                                .product_name = "Inkwold",
                                .version = "0.2.1",
-                               .identifier = "com.inkwold.desktop"},
+                               .identifier = "com.inkwold.desktop",
+                               .opener_record_file = root_.path() / "opened.txt"},
         [this](shell::CommandCall& call) {
           host_commands_.emplace_back(call.name);
           call.reply.resolve(nullptr);
@@ -221,6 +222,25 @@ TEST(OpenerScope, MatchesTheFourSchemes) {
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x", "HTTPS://x", "app://x", ""}) {
     EXPECT_FALSE(shell::url_in_scope(patterns, url)) << url;
   }
+}
+
+TEST(OpenerUrls, OnlyUrlsThatReadWholeWithAHost) {
+  for (const char* url : {"https://example.org/a?b=c#d", "http://x", "https://[::1]:8080/p", "http://u:p@e.com:80/",
+                          "https://e.com/caf%C3%A9", "mailto:a@b.c", "tel:+441234"}) {
+    EXPECT_TRUE(shell::url_is_whole(url)) << url;
+  }
+  for (const char* url : {"https://e.com/\n--x", "https://e.com/ --new-window", "https://e.com/\t", "http://",
+                          "https://", "http:///path", "http://user@/", "http:x", "https://e.com/%zz", "https://e.com/%4",
+                          "https://e.com/\x7f", "https://e.com/\xc3\xa9", "https://e.com/\"x\"", "mailto:", ":x", ""}) {
+    EXPECT_FALSE(shell::url_is_whole(url)) << url;
+  }
+}
+
+TEST_F(ServicesTest, TheOpenerRefusesUrlsThatDoNotReadWhole) {
+  EXPECT_FALSE(call("opener|open_url", {{"url", "https://e.com/\n--x"}}).ok());
+  EXPECT_FALSE(call("opener|open_url", {{"url", "http://"}}).ok());
+  ASSERT_TRUE(call("opener|open_url", {{"url", "https://e.com/a"}}).ok());
+  EXPECT_EQ(read_file(root_.path() / "opened.txt"), "https://e.com/a\n");
 }
 
 }  // namespace

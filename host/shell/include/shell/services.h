@@ -50,6 +50,10 @@ class FileScope {
 // Whether url matches one of the opener's patterns ("*" matches any run of characters).
 bool url_in_scope(std::span<const std::string_view> patterns, std::string_view url);
 
+// Whether url reads whole as one URI: only the characters a URI may hold (no spaces, controls or line breaks
+// that a program receiving it could cut at), well-formed percent escapes, a scheme, and for http(s) a host.
+bool url_is_whole(std::string_view url);
+
 // Replaces the file whole or not at all: the text goes to a temporary file in the same folder, is flushed to
 // disk, given its mode, and is renamed over the target. On any failure the old file is left as it was.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view text,

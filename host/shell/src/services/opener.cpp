@@ -54,7 +54,9 @@ Status launch_default(const std::string& uri) {
 }  // namespace
 
 Status open_url(const OpenerSettings& opener, std::string_view url) {
-  if (!url_in_scope(opener.url_scope, url)) return Error{"the URL may not be opened: " + std::string(url)};
+  if (!url_in_scope(opener.url_scope, url) || !url_is_whole(url)) {
+    return Error{"the URL may not be opened: " + std::string(url)};
+  }
   if (!opener.record_file.empty()) return record(opener, url);
   return launch_default(std::string(url));
 }

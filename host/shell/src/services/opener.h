@@ -19,7 +19,7 @@ struct OpenerSettings {
   std::filesystem::path record_file;
 };
 
-// URLs outside the scope are refused.
+// URLs outside the scope, or that do not read whole as one URI with a host, are refused.
 Status open_url(const OpenerSettings& opener, std::string_view url);
 // Shows the file selected in the file manager, or opens its folder when no file manager answers.
 Status reveal_item_in_dir(const OpenerSettings& opener, const std::filesystem::path& path);

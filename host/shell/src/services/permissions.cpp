@@ -1,5 +1,6 @@
 // The permission gate in front of the shell's services: which window, which operations, which paths and URLs.
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "shell/services.h"
@@ -96,6 +97,41 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 bool url_in_scope(std::span<const std::string_view> patterns, std::string_view url) {
   return std::ranges::any_of(patterns, [url](std::string_view pattern) { return glob_match(pattern, url); });
+}
+
+namespace {
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool is_uri_character(char c) {
+  constexpr std::string_view kMarks = "-._~:/?#[]@!$&'()*+,;=%";
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || kMarks.find(c) != std::string_view::npos;
+}
+
+// The host of "scheme://authority/...": the authority without user information and port.
+std::string_view authority_host(std::string_view rest) {
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
+
+}  // namespace
+
+bool url_is_whole(std::string_view url) {
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (!is_uri_character(url[i])) return false;
+    if (url[i] == '%' && (i + 2 >= url.size() || !is_hex(url[i + 1]) || !is_hex(url[i + 2]))) return false;
+  }
+  const std::size_t colon = url.find(':');
+  if (colon == 0 || colon == std::string_view::npos || colon + 1 == url.size()) return false;
+  const std::string_view scheme = url.substr(0, colon);
+  if (!std::ranges::all_of(scheme, [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; })) {
+    return false;
+  }
+  if (scheme != "http" && scheme != "https") return true;
+  const std::string_view rest = url.substr(colon + 1);
+  return rest.starts_with("//") && !authority_host(rest.substr(2)).empty();
 }
 
 }  // namespace shell
