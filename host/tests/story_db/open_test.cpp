@@ -1,7 +1,11 @@
 // Opening story files: what a failed open leaves behind, what the open sets on the connection.
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,76 @@ TEST(StoryOpen, SecondConnectionWaitsForTheLockThenReportsItBusy) {
   EXPECT_STREQ(message, "database is locked");
   sqlite3_free(message);
   EXPECT_TRUE(wold_db::wold_db_execute(state, path, "COMMIT", json::array()).ok());
+}
+
+// Another program holding the story file locked: a child process that takes an exclusive lock and keeps it
+// until the test lets it go.
+class LockingProcess {
+ public:
+  explicit LockingProcess(const std::string& path) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      sqlite3* db = nullptr;
+      sqlite3_open(path.c_str(), &db);
+      const char answer = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+      (void)!write(ready[1], &answer, 1);
+      char ignored;
+      (void)!read(release[0], &ignored, 1);  // returns when the test closes its end
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = 'n';
+    (void)!read(ready[0], &answer, 1);
+    close(ready[0]);
+    locked_ = answer == 'y';
+  }
+  ~LockingProcess() { let_go(); }
+  LockingProcess(const LockingProcess&) = delete;
+  LockingProcess& operator=(const LockingProcess&) = delete;
+
+  bool locked() const { return locked_; }
+  void let_go() {
+    if (pid_ <= 0) return;
+    close(release_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+TEST(StoryOpen, AFileAnotherProgramHoldsLockedIsReportedBusyWhenOpened) {
+  TempFolder temp;
+  wold_db::WoldDbState state{temp.path()};
+  const std::string busy = (temp.path() / "busy.wold").string();
+  const std::string free = (temp.path() / "free.wold").string();
+  {
+    auto made = wold_db::open_story_connection(busy);
+    ASSERT_TRUE(made.has_value());
+    ASSERT_EQ(sqlite3_exec(made.value().get(), "CREATE TABLE meta(key, value)", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  LockingProcess other(busy);
+  ASSERT_TRUE(other.locked());
+
+  // The open itself says why, instead of succeeding and leaving every later statement to wait out the busy timeout.
+  const auto opened = wold_db::wold_db_open(state, busy);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "database is locked");
+  EXPECT_TRUE(wold_db::wold_db_open(state, free).ok()) << "other stories are not held up";
+
+  other.let_go();
+  ASSERT_TRUE(wold_db::wold_db_open(state, busy).ok());
+  EXPECT_TRUE(wold_db::wold_db_query(state, busy, "SELECT * FROM meta", json::array()).ok());
 }
 
 }  // namespace

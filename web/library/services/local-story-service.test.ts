@@ -2,6 +2,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { parseBundle, type StoryBundle } from '@library/model'
 import type { StoryBackend } from '../storage/backend'
 import { BrowserStoryBackend } from '../storage/browser-story-backend'
+import { STORY_FILE_BUSY } from '../storage/story-file'
 import { countingBackend } from '../storage/testing/counting-driver'
 import { LocalStoryService } from './local-story-service'
 import { browserHarness, desktopHarness, manualClock, memoryStore, sealed, T0 } from './testing/fixtures'
@@ -351,6 +352,24 @@ describe.each([browserHarness(), desktopHarness()])('LocalStoryService over $nam
     expect(listed.some((entry) => entry.id === junk)).toBe(false)
     expect(warn).toHaveBeenCalledWith(`listStories: skipping story "${junk}" — failed to open`, expect.anything())
     await service.deleteStory(junk)
+  })
+
+  it.runIf(harness.lockByAnotherProgram)('lists the other stories at once while another program holds a story file, and says why', async () => {
+    const writer = fresh().service
+    const free = await writer.createStory({ title: 'Free' })
+    const held = await writer.createStory({ title: 'Held' })
+    const letGo = await harness.lockByAnotherProgram!(held.id)
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    try {
+      const { service } = fresh()
+      const listed = (await service.listStories()).map((entry) => entry.id)
+      expect(listed).toContain(free.id)
+      expect(listed).not.toContain(held.id)
+      expect(warn).toHaveBeenCalledWith(`listStories: skipping story "${held.id}" — failed to open`, STORY_FILE_BUSY)
+    } finally {
+      await letGo()
+    }
+    expect((await fresh().service.listStories()).map((entry) => entry.id)).toContain(held.id)
   })
 
   it('fails to open a story that does not exist without leaving a file behind', async () => {

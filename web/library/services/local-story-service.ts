@@ -14,7 +14,7 @@ import type { StoryDbDriver } from '../storage/driver'
 import { HostStoryBackend } from '../storage/host-story-backend'
 import { planFields, planText, PLAN_FIELDS, type PlanFields } from '../storage/chapter-plan'
 import { deleteDictionaryRow, readDictionaryRow, writeDictionaryRow, type StoryDictionaryRow } from '../storage/story-dictionary'
-import { isEmptyDatabase } from '../storage/story-file'
+import { STORY_FILE_BUSY, isBusyError, isEmptyDatabase } from '../storage/story-file'
 import {
   StoryRepository, type ChapterSummaryRow, type EditResult, type StoryPatch, type StoryRow,
 } from '../storage/story-repository'
@@ -74,7 +74,8 @@ export class LocalStoryService {
       try {
         summaries.push(await this.onQueue(id, async ({ store }) => storySummary(id, await store.getStory())))
       } catch (error) {
-        console.warn(`listStories: skipping story "${id}" — failed to open`, error)
+        const reason = isBusyError(error) ? STORY_FILE_BUSY : error
+        console.warn(`listStories: skipping story "${id}" — failed to open`, reason)
       }
     }
     return summaries
@@ -309,9 +310,15 @@ export class LocalStoryService {
       // Opening a story file creates it when missing; a stale id must fail instead of leaving an empty file.
       if (this.backend.exists && !(await this.backend.exists(id))) throw new Error(`Story not found: ${id}`)
       const { driver, close } = await this.backend.open(id)
-      const store = await StoryRepository.open(driver)
-      await this.backend.commit(id)
-      return { store, driver, close }
+      try {
+        const store = await StoryRepository.open(driver)
+        await this.backend.commit(id)
+        return { store, driver, close }
+      } catch (error) {
+        // Closed, so that the next try opens the file afresh (a busy file may be free by then).
+        await close().catch(() => undefined)
+        throw error
+      }
     })()
     this.remember(id, opening)
     return opening

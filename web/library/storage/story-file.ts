@@ -15,12 +15,22 @@ export async function createStoryFile(driver: StoryDbDriver, { title, now }: { t
   })
 }
 
+/** Told when another program holds the story file locked: the file is fine, only busy for now. */
+export const STORY_FILE_BUSY = 'This story file is busy: another program is using it (database is locked)'
+
+/** SQLite's busy and locked errors, as the host passes them on (a plain string) or a driver throws them. */
+export function isBusyError(error: unknown): boolean {
+  const message = typeof error === 'string' ? error : (error as { message?: unknown } | null)?.message
+  return typeof message === 'string' && /database (?:table )?is locked|SQLITE_BUSY/.test(message)
+}
+
 /** Refuses foreign files and newer versions, then brings an older file's tables up to date. */
 export async function checkStoryFile(driver: StoryDbDriver): Promise<void> {
   let meta: { key: string, value: string }[]
   try {
     meta = await driver.all('SELECT key, value FROM meta')
-  } catch {
+  } catch (error) {
+    if (isBusyError(error)) throw new Error(STORY_FILE_BUSY, { cause: error })
     throw new Error('Not a .wold file (no meta table)')
   }
   const value = (key: string) => meta.find((row) => row.key === key)?.value

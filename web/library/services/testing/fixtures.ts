@@ -46,6 +46,8 @@ export interface ServiceHarness {
   stored(id: string): Promise<boolean>
   /** Puts bytes that are not a story under a story id. */
   plantJunk(id: string): Promise<void>
+  /** Story files only: another process takes an exclusive lock on the story's file; the result lets it go. */
+  lockByAnotherProgram?(id: string): Promise<() => Promise<void>>
 }
 
 export function browserHarness(): ServiceHarness {
@@ -87,6 +89,13 @@ export function desktopHarness(): ServiceHarness {
     plantJunk: async (id) => {
       await files().mkdir('wolds', { recursive: true })
       await files().writeTextFile(`wolds/${id}.wold`, 'not a database at all, really')
+    },
+    lockByAnotherProgram: async (id) => {
+      const other = startBridge(join(appData, 'wolds'))
+      const path = join(appData, 'wolds', `${id}.wold`)
+      await other.invoke('wold_db_open', { path })
+      await other.invoke('wold_db_execute', { path, sql: 'BEGIN EXCLUSIVE', params: [] })
+      return () => other.stop()
     },
   }
 }
