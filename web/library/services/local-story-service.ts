@@ -8,6 +8,7 @@ import {
   type DictionaryData, type DictionaryRecord, type SealedEnvelope, type SegmentKind, type StoryBundle,
 } from '@library/model'
 import { isDesktopHost, invoke } from '@shell/ipc'
+import { KeyedQueues } from '@shell/serial-queue'
 import type { StoryBackend } from '../storage/backend'
 import { BrowserStoryBackend, localStorageStore } from '../storage/browser-story-backend'
 import type { StoryDbDriver } from '../storage/driver'
@@ -22,7 +23,6 @@ import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './ch
 import { desktopFiles } from './desktop-files'
 import type { SegmentSummary, StoryDetail, StorySummary } from './local-records'
 import { bundleFromStory, bundleStoryPatch, writeBundleContent } from './portable'
-import { KeyedQueues } from './serial-queue'
 
 interface OpenStory {
   store: StoryRepository

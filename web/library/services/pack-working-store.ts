@@ -5,12 +5,12 @@
 import {
   AUTHOR_AGENT, PASS_TYPE_PROOFREAD, packBlockIds, packHead, renamePackBlocks, type ChapterPack, type StoryPack, type StoryStatus,
 } from '@library/model'
+import { SerialQueue } from '@shell/serial-queue'
 import type { StoryDbDriver } from '../storage/driver'
 import { readChapterPack, readStoryPack, writeStoryPack } from '../storage/packs'
 import { StoryRepository, type EditResult } from '../storage/story-repository'
 import { blocksOfOtherChapters, cutBinHoldsRows, cutCount, insertPackedChapter, removeChapterRows } from '../storage/working-copy'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
-import { SerialQueue } from './serial-queue'
 
 export interface ScratchDb {
   driver: StoryDbDriver

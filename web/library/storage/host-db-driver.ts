@@ -1,17 +1,18 @@
 // Story files on the desktop: every statement is one host command on the host's connection for the file.
 
+import { SerialQueue } from '@shell/serial-queue'
 import { bindable, type Row, type SqlParam, type StoryDbDriver } from './driver'
 
 /** Calls a named host command; rejects with the host's plain error string. */
 export type HostInvoke = (command: string, args: Record<string, unknown>) => Promise<unknown>
 
 /**
- * One promise chain per file keeps a transaction's statements together: outside a transaction each statement
+ * One serial queue per file keeps a transaction's statements together: outside a transaction each statement
  * waits for everything queued before it; inside one, the transaction's own statements run at once (the caller
  * must not use the driver from outside while its transaction runs).
  */
 export class HostDbDriver implements StoryDbDriver {
-  private chain: Promise<unknown> = Promise.resolve()
+  private readonly lane = new SerialQueue()
   private inTransaction = false
 
   constructor(private readonly invoke: HostInvoke, readonly path: string) {}
@@ -59,8 +60,6 @@ export class HostDbDriver implements StoryDbDriver {
   }
 
   private queue<T>(task: () => Promise<T>): Promise<T> {
-    const result = this.chain.then(task)
-    this.chain = result.then(() => undefined, () => undefined)
-    return result
+    return this.lane.run(task)
   }
 }

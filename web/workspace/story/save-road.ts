@@ -2,6 +2,7 @@
 // serial lane with everything else that moves the chapter base, each against the base the previous one left.
 
 import { restampBlockIds, type ManuscriptDoc, type NodeJSON } from '@library/model'
+import { SerialQueue } from '@shell/serial-queue'
 import { diffChapter } from './chapter-diff'
 import type { SaveState } from './save-state'
 import { takenBlockIds, type ChapterSaver, type SaverResult } from './savers'
@@ -56,13 +57,11 @@ export function stateAfterSave(result: Extract<SaverResult, { ok: true }>, dirty
 }
 
 export function createSaveRoad(hooks: SaveRoadHooks) {
-  let tail: Promise<void> = Promise.resolve()
+  const lane = new SerialQueue()
 
   /** Runs a task once everything before it in the lane has settled; its failure does not stop the lane. */
   function exclusive<T>(task: () => Promise<T>): Promise<T> {
-    const run = tail.then(task)
-    tail = run.then(() => undefined, () => undefined)
-    return run
+    return lane.run(task)
   }
 
   async function send(chapterId: string, doc: ManuscriptDoc, base: ChapterBase, wordCount: number) {
@@ -124,7 +123,7 @@ export function createSaveRoad(hooks: SaveRoadHooks) {
     exclusive,
     /** Settles when everything queued so far has, failures included. */
     settled(): Promise<void> {
-      return tail
+      return lane.settled()
     },
   }
 }

@@ -8,6 +8,7 @@ import {
   type ChapterHead, type DraftCache, type PendingSave, type StoryDraft,
 } from '@library/drafts/draft-cache'
 import type { StoryRecord } from '@shell/api'
+import { SerialQueue } from '@shell/serial-queue'
 
 export type ReplayOutcome = 'drained' | 'still-offline' | 'conflict' | 'conflicts-preserved' | 'cuts-merged'
 
@@ -226,7 +227,7 @@ export function useStoryDrafts(
     })
   }
 
-  let tail: Promise<unknown> = Promise.resolve()
+  const replays = new SerialQueue()
   let waiting: Promise<ReplayOutcome> | null = null
 
   /**
@@ -235,12 +236,11 @@ export function useStoryDrafts(
    */
   function replayPending(calls: ReplayCalls): Promise<ReplayOutcome> {
     if (waiting) return waiting
-    const pass = tail.then(() => {
+    const pass = replays.run(() => {
       waiting = null
       return replayOnce(calls)
     })
     waiting = pass
-    tail = pass
     return pass
   }
 

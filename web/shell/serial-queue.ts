@@ -1,5 +1,5 @@
-// Runs tasks one after another: a task starts when the one before it has settled, and its result or failure
-// goes to its own caller only.
+// The one serial queue of the front end: a task starts when the one before it has settled, and its result or
+// failure goes to its own caller only, so a failed task never stops the ones queued after it.
 
 export class SerialQueue {
   private tail: Promise<unknown> = Promise.resolve()
@@ -8,6 +8,11 @@ export class SerialQueue {
     const result = this.tail.then(task)
     this.tail = result.then(() => undefined, () => undefined)
     return result
+  }
+
+  /** Settles (never rejects) once every task queued so far has settled. */
+  settled(): Promise<void> {
+    return this.tail.then(() => undefined)
   }
 }
 
