@@ -1,15 +1,14 @@
-// The one place the story services and the draft cache get the shell's path and scoped file services on the
-// desktop. The shell's client registers itself here at start-up; both users share it.
+// The shell's path and scoped file services, as the story services and the draft cache reach them on the
+// desktop. Tests put their own in their place.
 
-import type { DesktopFiles } from '../storage/host-story-backend'
+import { desktopFileService, type DesktopFiles } from '@shell/desktop/files'
 
-let registered: DesktopFiles | null = null
+let replacement: DesktopFiles | null = null
 
 export function provideDesktopFiles(files: DesktopFiles): void {
-  registered = files
+  replacement = files
 }
 
 export function desktopFiles(): DesktopFiles {
-  if (!registered) throw new Error('The desktop file service is not available')
-  return registered
+  return replacement ?? desktopFileService
 }

@@ -1,25 +1,12 @@
 // Guest stories on the desktop: one story file per story in the "wolds" folder of the application-data
 // folder, opened and queried through the host's story-database commands.
 
+import type { DesktopFiles } from '@shell/desktop/files'
 import type { OpenStoryDb, StoryBackend } from './backend'
 import { listInOrder, orderIds } from './backend'
 import { HostDbDriver, type HostInvoke } from './host-db-driver'
 
-/**
- * The shell's path and scoped file services. Every path but the results of `appDataDir` and `join` is
- * relative to the application-data folder.
- */
-export interface DesktopFiles {
-  appDataDir(): Promise<string>
-  join(...parts: string[]): Promise<string>
-  mkdir(path: string, options: { recursive: boolean }): Promise<void>
-  exists(path: string): Promise<boolean>
-  readTextFile(path: string): Promise<string>
-  writeTextFile(path: string, text: string): Promise<void>
-  /** Entry names of a folder. */
-  readDir(path: string): Promise<string[]>
-  remove(path: string): Promise<void>
-}
+export type { DesktopFiles }
 
 const FOLDER = 'wolds'
 const ORDER_FILE = `${FOLDER}/order.json`

@@ -1,5 +1,4 @@
 // The signed-in user's stories: records, chapters, chapter and story packs, comments and protection.
-import { packHead } from '@library/model'
 import { apiPath, userRequest, userRequestWithStatus } from './request'
 import type {
   ChapterPack,
@@ -96,13 +95,20 @@ export async function saveChapterPack(
   )
   if (!answer.ok) {
     const conflict = (answer.body as { conflict?: unknown } | undefined)?.conflict
-    return { ok: false, conflict: conflict ?? packHead(save.pack) }
+    return { ok: false, conflict: conflict ?? sentHead(save.pack) }
   }
   const { manifestId, counter } = answer.body ?? {}
   if (typeof manifestId === 'string' && manifestId !== '' && Number.isInteger(counter)) {
     return { ok: true, manifestId, counter: counter as number }
   }
-  return { ok: true, ...packHead(save.pack) }
+  return { ok: true, ...sentHead(save.pack) }
+}
+
+/** The head of the pack as sent: its active manifest and save counter. */
+function sentHead(pack: ChapterPack): { manifestId: string, counter: number } {
+  const active = pack.manifests.find((manifest) => manifest.is_active)
+  if (!active) throw new Error('ChapterPack has no active manifest')
+  return { manifestId: active.id, counter: active.save_counter }
 }
 
 export async function fetchStoryPack(uid: string, storyId: string): Promise<StoryPackState> {

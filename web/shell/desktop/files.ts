@@ -1,7 +1,19 @@
 // The shell's path and scoped file services on the desktop. Relative paths start at the application-data
 // folder; the shell refuses anything outside its "wolds", "drafts" and "local" folders.
-import type { DesktopFiles } from '@library/storage/host-story-backend'
 import { invoke } from '../ipc'
+
+/** Every path but the results of `appDataDir` and `join` is relative to the application-data folder. */
+export interface DesktopFiles {
+  appDataDir(): Promise<string>
+  join(...parts: string[]): Promise<string>
+  mkdir(path: string, options: { recursive: boolean }): Promise<void>
+  exists(path: string): Promise<boolean>
+  readTextFile(path: string): Promise<string>
+  writeTextFile(path: string, text: string): Promise<void>
+  /** Entry names of a folder. */
+  readDir(path: string): Promise<string[]>
+  remove(path: string): Promise<void>
+}
 
 /** One entry of a folder as the shell lists it; links are reported, never followed. */
 export interface DirEntry {
