@@ -97,7 +97,7 @@ function identityCreator(authEmulatorUrl) {
   }
 }
 
-/** The test-only control endpoint: POST /__standin/faults {route, status | drop, times, body}, POST /__standin/faults/clear {route?}. */
+/** The test-only control endpoint: POST /__standin/faults {route, status | drop | delay, times, body}, POST /__standin/faults/clear {route?}. */
 async function handleControl(request, response, pathname, faults) {
   const body = (await readJsonBody(request)) ?? {}
   if (request.method === 'POST' && pathname === `${CONTROL_PREFIX}faults`) {
@@ -143,11 +143,12 @@ export async function startStandin({
     const { route, params } = match
 
     const fault = faults.take(route.name)
+    if (fault?.delay) await new Promise((resolve) => setTimeout(resolve, fault.delay))
     if (fault?.drop) {
       request.socket.destroy()
       return
     }
-    if (fault) {
+    if (fault?.status) {
       if (fault.body !== undefined) return send(response, fault.status, fault.body === '' ? undefined : fault.body)
       throw new HttpError(fault.status, 'Fault switched on for this route')
     }

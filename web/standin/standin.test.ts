@@ -290,6 +290,16 @@ describe('paths and faults', () => {
     expect((await get(owner, `/api/${owner.uid}/stories`)).status).toBe(200)
   })
 
+  it('let requests through before the fault, and answer late', async () => {
+    standin.faults.set('listStories', { status: 500, after: 1, times: 1 })
+    expect((await get(owner, `/api/${owner.uid}/stories`)).status).toBe(200)
+    expect((await get(owner, `/api/${owner.uid}/stories`)).status).toBe(500)
+    standin.faults.set('listStories', { delay: 300, times: 1 })
+    const started = Date.now()
+    expect((await get(owner, `/api/${owner.uid}/stories`)).status).toBe(200)
+    expect(Date.now() - started).toBeGreaterThanOrEqual(290)
+  })
+
   it('drop the connection until the fault is cleared', async () => {
     standin.faults.set('*', { drop: true })
     await expect(get(owner, `/api/${owner.uid}/account`)).rejects.toThrow()
