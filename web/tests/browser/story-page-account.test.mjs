@@ -192,4 +192,54 @@ describe('story page for a signed-in author', () => {
       await browser.close()
     }
   })
+
+  it('saves what was typed while the story was being finished', async () => {
+    const browser = await site.launchBrowser()
+    try {
+      const account = await accountWithStory()
+      const { page } = await openStory(browser, account)
+      await typeAtEnd(page, 'The last chapter.')
+      await chip(page, 'Saved')
+
+      site.standin.faults.set('saveStoryMeta', { delay: 2000, times: 1 })
+      await page.getByRole('button', { name: 'Status' }).click()
+      await page.getByRole('listitem').filter({ hasText: 'Finished' }).click()
+      await typeAtEnd(page, ' The very last line.')
+      await page.getByText('Finished — read-only').waitFor({ timeout: 10000 })
+      await chip(page, 'Saved')
+
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'The last chapter. The very last line.' }).waitFor({ timeout: 20000 })
+    } finally {
+      site.standin.faults.clear()
+      await browser.close()
+    }
+  })
+
+  it('without a draft cache, sends a save that failed offline when the connection returns, and asks before leaving unsaved text', async () => {
+    const browser = await site.launchBrowser()
+    try {
+      const account = await accountWithStory()
+      const { page } = await openStory(browser, account, { draftCache: false })
+      await browser.setOffline(true)
+      await typeAtEnd(page, 'Typed on the ferry.')
+      await chip(page, 'Save failed')
+
+      await browser.setOffline(false)
+      await chip(page, 'Saved')
+      assert.equal(serverPack(account).manifests.find((manifest) => manifest.is_active).save_counter, 1)
+
+      await typeAtEnd(page, ' Not stored yet.')
+      const asked = new Promise((resolve) => page.once('dialog', resolve))
+      await page.close({ runBeforeUnload: true })
+      const dialog = await asked
+      assert.equal(dialog.type(), 'beforeunload')
+      await dialog.dismiss()
+      await chip(page, 'Saved')
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'Typed on the ferry. Not stored yet.' }).waitFor({ timeout: 20000 })
+    } finally {
+      await browser.close()
+    }
+  })
 })

@@ -25,6 +25,8 @@ export interface SaveRoadHooks {
   setBase(base: ChapterBase): void
   /** The load generation of the chapter shown; a report of an earlier one belongs to a replaced editor. */
   generation(): number
+  /** The chapter a load generation showed: a report is always that chapter's, whatever is shown by now. */
+  chapterOf(generation: number): string | null
   sealBlock(node: NodeJSON): Promise<unknown>
   saver(chapterId: string): ChapterSaver
   setState(state: SaveState): void
@@ -72,7 +74,12 @@ export function createSaveRoad(hooks: SaveRoadHooks) {
     return { result, order, changedIds: changed.map((block) => block.blockId) }
   }
 
-  async function saveReport(chapterId: string, reported: ManuscriptDoc, generation: number, wordCount: number): Promise<void> {
+  async function saveReport(reported: ManuscriptDoc, generation: number, wordCount: number): Promise<void> {
+    const chapterId = hooks.chapterOf(generation)
+    if (!chapterId) {
+      hooks.setState('error')
+      return
+    }
     // A late report of an editor a reload replaced holds text the reloaded chapter lacks: it is kept, not applied.
     if (generation !== hooks.generation()) {
       if (!(await hooks.preserveConflict(chapterId, reported))) hooks.setState('error')
@@ -116,9 +123,12 @@ export function createSaveRoad(hooks: SaveRoadHooks) {
   }
 
   return {
-    /** Queues the save of a change report; it starts once every save and pass action before it has settled. */
-    report(chapterId: string, doc: ManuscriptDoc, generation: number, wordCount: number): Promise<void> {
-      return exclusive(() => saveReport(chapterId, doc, generation, wordCount))
+    /**
+     * Queues the save of a change report of the editor that load `generation` showed; it starts once every save and
+     * pass action before it has settled.
+     */
+    report(doc: ManuscriptDoc, generation: number, wordCount: number): Promise<void> {
+      return exclusive(() => saveReport(doc, generation, wordCount))
     },
     exclusive,
     /** Settles when everything queued so far has, failures included. */

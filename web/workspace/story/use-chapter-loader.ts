@@ -21,10 +21,13 @@ export function useChapterLoader(options: ChapterLoaderOptions) {
   const chapterError = ref(false)
   /** Counts loads: a document or report belonging to an earlier load is stale. */
   const generation = ref(0)
+  /** The chapter each load showed, so that a late report of an editor still finds the chapter it came from. */
+  const chapters = new Map<number, string>()
 
   async function loadChapter(chapterId: string): Promise<void> {
     if (!options.canLoad()) return
     const mine = ++generation.value
+    chapters.set(mine, chapterId)
     currentContent.value = null
     chapterError.value = false
     loadingChapter.value = true
@@ -48,5 +51,8 @@ export function useChapterLoader(options: ChapterLoaderOptions) {
     await loadChapter(chapterId)
   }
 
-  return { selectedSegmentId, currentContent, loadingChapter, chapterError, generation, loadChapter, selectChapter }
+  /** The chapter a load showed; null for a load that never ran. */
+  const chapterOf = (load: number): string | null => chapters.get(load) ?? null
+
+  return { selectedSegmentId, currentContent, loadingChapter, chapterError, generation, chapterOf, loadChapter, selectChapter }
 }
