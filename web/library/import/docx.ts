@@ -1,9 +1,11 @@
 // Word documents converted into manuscript documents: mammoth turns the .docx into HTML, the manuscript schema's
 // own DOM parser turns that into a document (so its rules, such as the safe-link rule, apply to imports too).
+// Nothing is unpacked before the archive has passed its size check.
 
 import JSZip from 'jszip'
 import { DOMParser as DocumentParser } from 'prosemirror-model'
 import { manuscriptSchema, type ManuscriptDoc } from '@library/model'
+import { checkDocxArchive } from './docx-archive'
 
 export const EMPTY_DOCX = 'That .docx appears to be empty'
 
@@ -25,6 +27,7 @@ export function docxStyleMap(headingStyle?: string): string[] {
 }
 
 async function docxToHtml(bytes: Uint8Array, headingStyle?: string): Promise<string> {
+  await checkDocxArchive(bytes)
   const { default: mammoth } = await import('mammoth')
   // mammoth's Node entry reads `buffer`, its browser build `arrayBuffer`; both take the same bytes.
   const input = { buffer: bytes, arrayBuffer: bytes } as unknown as Parameters<typeof mammoth.convertToHtml>[0]
@@ -88,6 +91,7 @@ function usedStyleIds(documentXml: string): Set<string> {
 /** The paragraph styles the document's text uses, in the order of its styles part; none when it cannot be read. */
 export async function listDocxParagraphStyles(bytes: Uint8Array): Promise<DocxStyle[]> {
   try {
+    await checkDocxArchive(bytes)
     const zip = await JSZip.loadAsync(bytes)
     const stylesXml = await zip.file('word/styles.xml')?.async('string')
     const documentXml = await zip.file('word/document.xml')?.async('string')

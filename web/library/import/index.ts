@@ -4,6 +4,10 @@ export type { ImportKind } from './import-kinds'
 export { parseStoryFile } from './parse-story-file'
 export { EMPTY_DOCX, docxStyleMap, docxToDoc, listDocxParagraphStyles, type DocxStyle } from './docx'
 export {
+  DOCX_EXPANDS, MAX_DOCX_FILE_BYTES, MAX_DOCX_PICTURE_BYTES, NOT_A_DOCX, checkDocxArchive, docxPictureTooLargeText,
+  docxTooLargeText,
+} from './docx-archive'
+export {
   OUTLINE_ICONS, isShortBoldParagraph, markerIndexes, nodeText, outlineRows, splitAtPicks, splitByRule,
 } from './split'
 export type { ImportedChapter, OutlineKind, OutlineRow, SplitRule } from './split'

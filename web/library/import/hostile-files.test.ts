@@ -1,0 +1,92 @@
+// @vitest-environment happy-dom
+// Hostile and broken Word files, each made here by a small generator, and what the import makes of them: a
+// clear sentence before anything is unpacked, or the document.
+import { describe, expect, it } from 'vitest'
+import { Document, ImageRun, Packer, Paragraph } from 'docx'
+import type { NodeJSON } from '@library/model'
+import {
+  DOCX_EXPANDS, MAX_DOCX_FILE_BYTES, NOT_A_DOCX, checkDocxArchive, docxPictureTooLargeText, docxToDoc,
+  docxTooLargeText, listDocxParagraphStyles,
+} from '.'
+import { noise, withPart, wordDocumentParts, zipArchive } from './testing/zip-archive'
+
+const MB = 1024 * 1024
+const DOCUMENT = 'word/document.xml'
+
+/** Text that compresses about a thousandfold, as zip bombs do. */
+const repetitive = (size: number) => new Uint8Array(size).fill(0x61)
+
+async function withPicture(size: number): Promise<Uint8Array> {
+  const picture = new ImageRun({ type: 'png', data: noise(size), transformation: { width: 100, height: 100 } })
+  const file = new Document({ sections: [{ children: [new Paragraph('Before the picture.'), new Paragraph({ children: [picture] })] }] })
+  return new Uint8Array(await Packer.toBuffer(file))
+}
+
+const find = (node: NodeJSON, type: string): NodeJSON[] =>
+  [...(node.type === type ? [node] : []), ...(node.content ?? []).flatMap((child) => find(child, type))]
+
+describe('hostile Word files', { timeout: 30_000 }, () => {
+  it.each([
+    {
+      name: 'a zip bomb: a 40 MB document part packed into a few kilobytes',
+      make: async () => zipArchive(withPart(await wordDocumentParts(), { name: DOCUMENT, data: repetitive(40 * MB) })),
+      refused: DOCX_EXPANDS,
+    },
+    {
+      name: 'a zip bomb whose directory claims a small document part',
+      make: async () => zipArchive(withPart(await wordDocumentParts(), { name: DOCUMENT, data: repetitive(20 * MB), claimedSize: 4096 })),
+      refused: DOCX_EXPANDS,
+    },
+    {
+      name: 'a part packed a thousandfold, under the size limit',
+      make: async () => zipArchive([...await wordDocumentParts(), { name: 'word/padding.xml', data: repetitive(8 * MB) }]),
+      refused: DOCX_EXPANDS,
+    },
+    {
+      name: 'parts that each pass but together claim more than the total',
+      make: async () => zipArchive([...await wordDocumentParts(),
+        ...Array.from({ length: 5 }, (_, i) => ({ name: `word/extra${i}.bin`, data: noise(MB / 2, i + 1), claimedSize: 30 * MB }))]),
+      refused: DOCX_EXPANDS,
+    },
+    { name: 'a 20 MB picture', make: () => withPicture(20 * MB), refused: docxPictureTooLargeText(20 * MB) },
+    { name: 'a file larger than the limit', make: async () => new Uint8Array(MAX_DOCX_FILE_BYTES + 1), refused: docxTooLargeText(MAX_DOCX_FILE_BYTES + 1) },
+    { name: 'text that is not a zip archive', make: async () => new TextEncoder().encode('Chapter One\nIt was a dark night.'), refused: NOT_A_DOCX },
+    {
+      name: 'an archive cut short',
+      make: async () => { const whole = zipArchive(await wordDocumentParts()); return whole.subarray(0, whole.byteLength - 30) },
+      refused: NOT_A_DOCX,
+    },
+    {
+      name: 'a part whose packed data is not deflate',
+      make: async () => {
+        const bytes = zipArchive(withPart(await wordDocumentParts(), { name: DOCUMENT, data: noise(4096), stored: true }))
+        const view = new DataView(bytes.buffer)
+        // Marks every stored part as deflated in the local and central headers alike.
+        for (let at = 0; at < bytes.byteLength - 4; at++) {
+          const signature = view.getUint32(at, true)
+          if (signature === 0x04034b50 && view.getUint16(at + 8, true) === 0) view.setUint16(at + 8, 8, true)
+          if (signature === 0x02014b50 && view.getUint16(at + 10, true) === 0) view.setUint16(at + 10, 8, true)
+        }
+        return bytes
+      },
+      refused: NOT_A_DOCX,
+    },
+  ])('refuses $name', async ({ make, refused }) => {
+    const bytes = await make()
+    await expect(checkDocxArchive(bytes)).rejects.toThrow(refused)
+    await expect(docxToDoc(bytes)).rejects.toThrow(refused)
+    expect(await listDocxParagraphStyles(bytes)).toEqual([])
+  })
+
+  it('imports a document with a picture within the limit, picture and all', async () => {
+    const doc = await docxToDoc(await withPicture(MB))
+    const [image] = find(doc as NodeJSON, 'image')
+    expect(String(image?.attrs?.src)).toMatch(/^data:image\/png;base64,/)
+    expect(find(doc as NodeJSON, 'text').map((node) => node.text)).toEqual(['Before the picture.'])
+  })
+
+  it('imports an honest archive written part by part', async () => {
+    const doc = await docxToDoc(zipArchive(await wordDocumentParts()))
+    expect(find(doc as NodeJSON, 'text').map((node) => node.text)).toEqual(['A quiet opening line.'])
+  })
+})
