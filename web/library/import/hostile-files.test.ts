@@ -1,12 +1,17 @@
 // @vitest-environment happy-dom
-// Hostile and broken Word files, each made here by a small generator, and what the import makes of them: a
-// clear sentence before anything is unpacked, or the document.
+// Hostile and broken files, each made here by a small generator, and what the import makes of them: for Word
+// files a clear sentence before anything is unpacked, or the document; long story files read and import whole.
 import { describe, expect, it } from 'vitest'
 import { Document, ImageRun, Packer, Paragraph } from 'docx'
-import type { NodeJSON } from '@library/model'
+import {
+  buildBundle, newChapterPack, sealContent, wrapContent, type BundleChapter, type NodeJSON,
+} from '@library/model'
+import { LocalStoryService } from '../services/local-story-service'
+import { composeWold } from '../services/wold-file'
+import { BrowserStoryBackend, type KeyValueStore } from '../storage/browser-story-backend'
 import {
   DOCX_EXPANDS, MAX_DOCX_FILE_BYTES, NOT_A_DOCX, checkDocxArchive, docxPictureTooLargeText, docxToDoc,
-  docxTooLargeText, listDocxParagraphStyles,
+  docxTooLargeText, listDocxParagraphStyles, parseStoryFile,
 } from '.'
 import { noise, withPart, wordDocumentParts, zipArchive } from './testing/zip-archive'
 
@@ -88,5 +93,43 @@ describe('hostile Word files', { timeout: 30_000 }, () => {
   it('imports an honest archive written part by part', async () => {
     const doc = await docxToDoc(zipArchive(await wordDocumentParts()))
     expect(find(doc as NodeJSON, 'text').map((node) => node.text)).toEqual(['A quiet opening line.'])
+  })
+})
+
+describe('long story files', { timeout: 60_000 }, () => {
+  const T0 = 1_700_000_000_000
+  async function storyOf(chapterCount: number) {
+    const content = await sealContent(wrapContent({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Rain. '.repeat(100) }] }] }), null)
+    const chapters: BundleChapter[] = Array.from({ length: chapterCount }, (_, i) =>
+      ({ kind: 'chapter', title: `Chapter ${i + 1}`, pack: newChapterPack(content, 100, 'drafting', T0) }))
+    return composeWold(buildBundle({ title: 'Long', status: 'drafting' }, chapters, T0), T0)
+  }
+
+  /** Imports the story file into guest storage; answers how often the new story's database was written back. */
+  async function writeBacks(file: Uint8Array): Promise<number> {
+    const items = new Map<string, string>()
+    let writes = 0
+    const store: KeyValueStore = {
+      getItem: (key) => items.get(key) ?? null,
+      setItem: (key, value) => { writes++; items.set(key, value) },
+      removeItem: (key) => { items.delete(key) },
+      keys: () => [...items.keys()],
+    }
+    const service = new LocalStoryService(new BrowserStoryBackend(store), () => T0)
+    const story = await service.importPortableStory(await parseStoryFile('long.wold', file))
+    expect((await service.fetchStory(story.id)).segments).toHaveLength((await parseStoryFile('long.wold', file)).chapters.length)
+    return writes
+  }
+
+  it('reads a story file of 500 chapters whole, without changing it', async () => {
+    const file = await storyOf(500)
+    const before = file.slice()
+    const bundle = await parseStoryFile('long.wold', file)
+    expect(bundle.chapters.map((chapter) => chapter.title).slice(-2)).toEqual(['Chapter 499', 'Chapter 500'])
+    expect(file).toEqual(before)
+  })
+
+  it('imports a long story with as many write-backs as a short one', async () => {
+    expect(await writeBacks(await storyOf(200))).toBe(await writeBacks(await storyOf(2)))
   })
 })

@@ -34,14 +34,20 @@ export async function bundleFromStory(store: StoryRepository, driver: StoryDbDri
   return buildBundle(bundleStory as unknown as BundleStory, chapters, exportedAt, storyPack, encryption)
 }
 
-/** Each chapter as a new chapter (new id, bundle order) in its own transaction, then the cut bin in one. */
+/**
+ * Each chapter as a new chapter (new id, bundle order), then the cut bin, all in one transaction: a story file
+ * writes back (browser) or syncs (desktop) once per transaction, so one per chapter made a long story's import
+ * cost grow with the square of its length. A failed import is discarded whole anyway.
+ */
 export async function writeBundleContent(
   driver: StoryDbDriver, chapters: readonly BundleChapter[], storyPack: StoryBundle['story_pack'],
 ): Promise<void> {
-  for (const [index, chapter] of chapters.entries()) {
-    await driver.transaction(() => writeBundleChapter(driver, crypto.randomUUID(), chapter, index))
-  }
-  if (storyPack) await driver.transaction(() => writeStoryPack(driver, storyPack))
+  await driver.transaction(async () => {
+    for (const [index, chapter] of chapters.entries()) {
+      await writeBundleChapter(driver, crypto.randomUUID(), chapter, index)
+    }
+    if (storyPack) await writeStoryPack(driver, storyPack)
+  })
 }
 
 /** The story fields of a bundle that are present, as a repository patch. */

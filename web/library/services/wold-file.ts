@@ -23,12 +23,27 @@ export async function composeWold(bundle: StoryBundle, now: number = Date.now())
   }
 }
 
+/**
+ * Reading a story file looks up each chapter's manifests and each block's passes, which the stored schema does
+ * not index: without these, reading cost grew with the square of the chapter count. The copy read here is
+ * thrown away afterwards, so the file itself never changes. Only a speed aid: a failure is left to the reads.
+ */
+function indexForReading(driver: SqlJsDriver): void {
+  try {
+    driver.database.run('CREATE INDEX IF NOT EXISTS reading_manifests_by_chapter ON manifests (chapter_id)')
+    driver.database.run('CREATE INDEX IF NOT EXISTS reading_passes_by_block ON passes (block_id)')
+  } catch {
+    // The reads below report what is wrong with the file.
+  }
+}
+
 /** A story file's bytes as a bundle; files that are not story files, or are newer, are refused. */
 export async function readWoldFile(bytes: Uint8Array, now: number = Date.now()): Promise<StoryBundle> {
   const database = new (await loadSqlJs()).Database(bytes)
   try {
     const driver = new SqlJsDriver(database)
     const store = await StoryRepository.open(driver)
+    indexForReading(driver)
     return await bundleFromStory(store, driver, now)
   } finally {
     database.close()
