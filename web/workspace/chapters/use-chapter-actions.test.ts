@@ -93,10 +93,10 @@ describe('adding', () => {
 })
 
 describe('splitting at the caret', () => {
-  it('saves the trimmed chapter, then the new one right after it, and opens the new one', async () => {
+  it('stores the new chapter with the tail, then trims the open one, places the new one after it and opens it', async () => {
     const page = pageWith({ segments: [segment('c1'), segment('c2')] })
     await page.actions.splitChapter()
-    expect(page.calls).toEqual(['cancel', 'save-open c1', 'add new1', 'save-new new1', 'order c1,new1,c2', 'load new1'])
+    expect(page.calls).toEqual(['cancel', 'add new1', 'save-new new1', 'save-open c1', 'order c1,new1,c2', 'load new1'])
     expect(vi.mocked(page.ctx.saveOpenChapter).mock.calls[0]).toEqual(['c1', page.editor.splitAtCursor()!.before, 3])
     expect(page.story.value!.segments.map((s) => [s.id, s.word_count])).toEqual([['c1', 3], ['new1', 2], ['c2', 10]])
     expect(page.loader.selectedSegmentId.value).toBe('new1')
@@ -123,15 +123,29 @@ describe('splitting at the caret', () => {
   })
 
   it.each([
+    { name: 'the new chapter cannot be added', fail: (page: ReturnType<typeof pageWith>) => page.api.addSegment.mockRejectedValueOnce(new Error('offline')), binned: [] },
+    { name: 'the tail is refused', fail: (page: ReturnType<typeof pageWith>) => vi.mocked(page.ctx.saveNewChapter).mockResolvedValueOnce({ ok: false }), binned: ['delete new1'] },
+    { name: 'saving the tail throws', fail: (page: ReturnType<typeof pageWith>) => vi.mocked(page.ctx.saveNewChapter).mockRejectedValueOnce(new Error('500')), binned: ['delete new1'] },
+  ])('leaves the open chapter whole when $name', async ({ fail, binned }) => {
+    const page = pageWith()
+    fail(page)
+    await page.actions.splitChapter()
+    expect(page.ctx.saveOpenChapter).not.toHaveBeenCalled()
+    expect(page.calls.filter((call) => call.startsWith('delete'))).toEqual(binned)
+    expect(page.ids()).toEqual(['c1', 'c2'])
+    expect(page.states).toEqual(['saving', 'error'])
+  })
+
+  it.each([
     { name: 'no chapter base', trimmed: null },
     { name: 'a refused trimmed save', trimmed: { ok: false } },
-  ])('fails with $name before adding a chapter', async ({ trimmed }) => {
+  ])('keeps the tail in both chapters and lists the new one on $name', async ({ trimmed }) => {
     const page = pageWith()
     vi.mocked(page.ctx.saveOpenChapter).mockResolvedValueOnce(trimmed as SaverResult | null)
     await page.actions.splitChapter()
+    expect(page.calls).toEqual(['cancel', 'add new1', 'save-new new1'])
     expect(page.ctx.saveOpenChapter).toHaveBeenCalledTimes(1)
-    expect(page.calls).toEqual(['cancel'])
-    expect(page.ids()).toEqual(['c1', 'c2'])
+    expect(page.ids()).toEqual(['c1', 'c2', 'new1'])
     expect(page.states).toEqual(['saving', 'error'])
   })
 

@@ -207,18 +207,23 @@ export function useChapterActions(ctx: ChapterPageContext) {
     editor.cancelPending()
     splitting.value = true
     ctx.setSaveState('saving')
+    let added: AddedSegment | null = null
     try {
       const beforeWords = countWords(halves.before)
       const afterWords = countWords(halves.after)
-      const trimmed = await ctx.saveOpenChapter(openId, halves.before, beforeWords)
-      if (!trimmed) throw new Error('split: no chapter base for the open chapter')
-      if (!trimmed.ok) throw new Error('split: saving the trimmed chapter failed')
-      const added = await api.addSegment(uid, storyId)
+      // The tail is stored in its new chapter before it leaves this one: a failure on the way loses nothing.
+      added = await api.addSegment(uid, storyId)
       const created = await ctx.saveNewChapter(added.id, halves.after, headOf(added))
       if (!created.ok) throw new Error('split: saving the new chapter failed')
       const withCount = (segment: SegmentRecord) => (segment.id === openId ? { ...segment, word_count: beforeWords } : segment)
       const next = segments.value.flatMap((segment) =>
-        segment.id === openId ? [withCount(segment), listed(added, afterWords)] : [segment])
+        segment.id === openId ? [withCount(segment), listed(added!, afterWords)] : [segment])
+      const trimmed = await ctx.saveOpenChapter(openId, halves.before, beforeWords)
+      if (!trimmed?.ok) {
+        // The text now stands in both chapters; the new one is listed so that the author sees where it went.
+        setSegments([...segments.value, listed(added, afterWords)])
+        throw new Error('split: the first chapter could not be trimmed; its end is in both chapters')
+      }
       try {
         await api.reorderSegments(uid, storyId, next.map((segment) => segment.id))
       } catch (error) {
@@ -232,9 +237,15 @@ export function useChapterActions(ctx: ChapterPageContext) {
     } catch (error) {
       console.warn('split failed:', error)
       ctx.setSaveState('error')
+      if (added && !segmentById(added.id)) await binEmptyChapter(uid, added.id)
     } finally {
       splitting.value = false
     }
+  }
+
+  /** A chapter a failed split added but could not fill goes to the bin, out of the author's way. */
+  async function binEmptyChapter(uid: string, chapterId: string): Promise<void> {
+    await api.deleteSegment(uid, storyId, chapterId).catch((error) => console.warn('empty chapter left in the story:', error))
   }
 
   // ---- Bin ----
