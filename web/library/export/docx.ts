@@ -15,6 +15,15 @@ const HEADINGS = [
 const CODE_FONT = 'Courier New'
 /** The left indent of quoted paragraphs, half an inch. */
 const QUOTE_INDENT_TWIPS = 720
+/**
+ * Quoted paragraphs also carry Word's built-in "Quote" style, declared in the document: the indent alone reads
+ * back as a plain paragraph, while Word and the app's own import know the style as a quotation.
+ */
+const QUOTE_STYLE = 'Quote'
+const QUOTE_STYLE_DEFINITION = {
+  id: QUOTE_STYLE, name: QUOTE_STYLE, basedOn: 'Normal', next: 'Normal', quickFormat: true,
+  paragraph: { indent: { left: QUOTE_INDENT_TWIPS } },
+}
 
 type ParagraphLook = Pick<IParagraphOptions, 'alignment' | 'indent' | 'spacing'>
 
@@ -62,7 +71,7 @@ function convert(node: NodeJSON, look: ParagraphLook, quoted: boolean): Paragrap
   const quoteIndent = quoted ? { indent: { left: QUOTE_INDENT_TWIPS } } : {}
   switch (node.type) {
     case 'paragraph':
-      return [new Paragraph({ ...look, ...quoteIndent, children: runs(node) })]
+      return [new Paragraph({ ...look, ...quoteIndent, ...(quoted ? { style: QUOTE_STYLE } : {}), children: runs(node) })]
     case 'heading': {
       const level = Math.min(Math.max(Math.trunc(Number(node.attrs?.level) || 1), 1), 6)
       return [new Paragraph({ heading: HEADINGS[level - 1], children: runs(node) })]
@@ -92,5 +101,5 @@ export async function buildDocx(chapters: readonly ExportChapter[], style: Parag
     }
     for (const node of doc.content ?? []) paragraphs.push(...convert(node, look, false))
   })
-  return Packer.toBlob(new Document({ sections: [{ children: paragraphs }] }))
+  return Packer.toBlob(new Document({ styles: { paragraphStyles: [QUOTE_STYLE_DEFINITION] }, sections: [{ children: paragraphs }] }))
 }

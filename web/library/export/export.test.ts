@@ -6,6 +6,7 @@ import JSZip from 'jszip'
 import MarkdownIt from 'markdown-it'
 import mammoth from 'mammoth'
 import { wrapContent, type NodeJSON, type ParagraphStyle } from '@library/model'
+import { docxToDoc } from '../import'
 import { STORY_EXPORTERS, buildDocx, buildEpub, buildMarkdown, storyFileName, type ExportChapter, type ExportMeta } from '.'
 
 const text = (value: string, ...marks: string[]): NodeJSON =>
@@ -71,6 +72,16 @@ describe('Word export', () => {
     expect(find('Fog on the')).toMatch(/<w:spacing [^>]*w:line="480"/)
     expect(find('Deep heading')).toContain('<w:pStyle w:val="Heading6"/>')
     expect(find('Deep heading')).not.toContain('<w:ind')
+  })
+})
+
+describe('Word export read back by the Word import', () => {
+  it('keeps quotes as quotes, each paragraph in its place', async () => {
+    const doc = await docxToDoc(await bytesOf(await buildDocx(STORY, STYLE)))
+    const quotes = (doc.content ?? []).filter((node) => node.type === 'blockquote')
+    expect(quotes.map((quote) => (quote.content ?? []).map((p) => p.content?.map((t) => t.text).join('')))).toEqual([['Quoted one', 'Quoted two']])
+    const texts = (doc.content ?? []).map((node) => node.type)
+    expect(texts.indexOf('blockquote')).toBe(texts.lastIndexOf('blockquote'))
   })
 })
 
