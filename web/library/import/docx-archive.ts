@@ -7,7 +7,7 @@ export const MAX_DOCX_FILE_BYTES = 64 * 1024 * 1024
 export const MAX_DOCX_PART_BYTES = 32 * 1024 * 1024
 export const MAX_DOCX_TOTAL_BYTES = 128 * 1024 * 1024
 /** Unpacked to packed; text parts of real documents stay far below it, zip bombs far above it. */
-export const MAX_DOCX_RATIO = 100
+export const MAX_DOCX_RATIO = 200
 /** Parts smaller than this may compress as well as they like (Word's own style and theme parts do). */
 const RATIO_EXEMPT_BYTES = 1024 * 1024
 /** Each picture becomes part of its chapter's text, which has to stay small enough to save and sync. */

@@ -1,7 +1,7 @@
 // Zip archives written by hand for tests and benchmarks: honest ones, and hostile ones whose directory claims
 // sizes other than what the data holds.
 
-import { crc32, deflateRawSync } from 'node:zlib'
+import { constants, crc32, deflateRawSync } from 'node:zlib'
 import JSZip from 'jszip'
 import { Document, Packer, Paragraph } from 'docx'
 
@@ -12,6 +12,8 @@ export interface ZipPart {
   stored?: boolean
   /** The unpacked size the directory states, when it is to lie. */
   claimedSize?: number
+  /** Deflated bytes to store as they are (with `claimedSize`), for data too large to hold unpacked. */
+  deflated?: Uint8Array
 }
 
 function header(size: number, fill: (view: DataView) => void): Uint8Array {
@@ -27,9 +29,9 @@ export function zipArchive(parts: readonly ZipPart[]): Uint8Array {
   let offset = 0
   for (const part of parts) {
     const name = new TextEncoder().encode(part.name)
-    const packed = part.stored ? part.data : new Uint8Array(deflateRawSync(part.data))
-    const method = part.stored ? 0 : 8
-    const crc = crc32(part.data)
+    const packed = part.deflated ?? (part.stored ? part.data : new Uint8Array(deflateRawSync(part.data)))
+    const method = part.stored && !part.deflated ? 0 : 8
+    const crc = part.deflated ? 0 : crc32(part.data)
     const unpacked = part.claimedSize ?? part.data.byteLength
     const local = header(30, (view) => {
       view.setUint32(0, 0x04034b50, true)
@@ -93,4 +95,13 @@ export function noise(size: number, seed = 1): Uint8Array {
     bytes[i] = state & 0xff
   }
   return bytes
+}
+
+/**
+ * A deflate stream of `megabytes` MB of one repeated letter, a thousandfold smaller, built without holding the
+ * unpacked text: one fully flushed megabyte repeated, then an empty final block.
+ */
+export function deflatedRepeats(megabytes: number): Uint8Array {
+  const megabyte = deflateRawSync(Buffer.alloc(1024 * 1024, 0x61), { finishFlush: constants.Z_FULL_FLUSH })
+  return new Uint8Array(Buffer.concat([...Array.from({ length: megabytes }, () => megabyte), Buffer.from([0x03, 0x00])]))
 }
