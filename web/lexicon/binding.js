@@ -111,6 +111,21 @@ function withText(text, call) {
   }
 }
 
+// The module's input buffer, reused by the checks: a text is encoded straight into it, with no allocation and
+// no call besides the check itself once the buffer is large enough. The view is made again when the module's
+// memory has grown (which detaches the old one).
+let input = { pointer: 0, capacity: 0, view: new Uint8Array(0) }
+
+function intoInput(text) {
+  if (typeof text !== 'string') throw new TypeError('lexicon: expected a text')
+  const capacity = text.length * 3
+  if (capacity > input.capacity) input = { pointer: wasm.lexicon_input_buffer(capacity), capacity, view: null }
+  if (input.view?.buffer !== wasm.memory.buffer) {
+    input.view = new Uint8Array(wasm.memory.buffer, input.pointer, input.capacity)
+  }
+  return encoder.encodeInto(text, input.view).written
+}
+
 function takeResult() {
   const pointer = wasm.lexicon_result_ptr()
   return wasm.memory.buffer.slice(pointer, pointer + wasm.lexicon_result_len())
@@ -158,17 +173,15 @@ export class Lexicon {
   checkText(text) {
     const handle = this.#live()
     return reportingFaults(() => {
-      withText(text, (pointer, length) => wasm.lexicon_check_text(handle, pointer, length))
-      return new Uint32Array(takeResult())
+      const count = wasm.lexicon_check_text(handle, intoInput(text))
+      if (count === 0) return new Uint32Array(0)
+      return new Uint32Array(wasm.memory.buffer, wasm.lexicon_ranges_ptr(), count).slice()
     })
   }
 
   isKnown(word) {
     const handle = this.#live()
-    const known = reportingFaults(() =>
-      withText(word, (pointer, length) => wasm.lexicon_is_known(handle, pointer, length)),
-    )
-    return known === 1
+    return reportingFaults(() => wasm.lexicon_is_known(handle, intoInput(word)) === 1)
   }
 
   /** The word's category, 1 to 255, or undefined. */

@@ -1,5 +1,6 @@
 // The engine object: word list, custom words, the known-word test and classification.
 #include <algorithm>
+#include <cstring>
 
 #include "lexicon.h"
 #include "tokenize.h"
@@ -12,6 +13,13 @@ namespace {
 
 bool is_apostrophe_look_alike(char32_t c) { return c == 0x2019 || c == 0x02BC || c == 0xFF07; }
 
+// FNV-1a: cheap on short words and with no library call.
+uint32_t word_hash(std::string_view word) {
+  uint32_t hash = 2166136261u;
+  for (char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
 // Counts characters by their lead bytes; normalised words are always well-formed UTF-8.
 size_t character_count(std::string_view text) {
   return static_cast<size_t>(
@@ -20,18 +28,23 @@ size_t character_count(std::string_view text) {
 
 }  // namespace
 
-std::string normalize_word(std::string_view word) {
+void normalize_word_into(std::string_view word, std::string& out) {
   // Most words are ASCII, which lowers byte by byte and has no apostrophe look-alikes.
-  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string lowered(word);
-    for (char& c : lowered) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
+  out.resize(word.size());
+  size_t i = 0;
+  for (; i < word.size() && static_cast<unsigned char>(word[i]) < 0x80; ++i) {
+    out[i] = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
   }
+  if (i == word.size()) return;
   std::u32string lowered;
   for (char32_t c : decode_utf8(word)) unicode::append_lower(lowered, is_apostrophe_look_alike(c) ? U'\'' : c);
-  return encode_utf8(lowered);
+  out = encode_utf8(lowered);
+}
+
+std::string normalize_word(std::string_view word) {
+  std::string normalized;
+  normalize_word_into(word, normalized);
+  return normalized;
 }
 
 std::unique_ptr<Lexicon> Lexicon::open(std::vector<uint8_t> bytes) {
@@ -63,14 +76,22 @@ bool Lexicon::passes_hyphen_rule(const std::string& normalized) const {
 }
 
 bool Lexicon::is_known(std::string_view word) const {
-  const std::string normalized = normalize_word(word);
+  normalize_word_into(word, normalized_);
+  const std::string& normalized = normalized_;
   if (normalized.empty()) return true;
-  CachedAnswer& slot = answer_cache_[std::hash<std::string>{}(normalized) % kAnswerCacheSlots];
-  if (slot.word != normalized) {
-    slot.known = is_known_normalized(normalized);
-    slot.word = normalized;
+  if (normalized.size() > kCachedWordBytes) return is_known_normalized(normalized);
+  const uint32_t hash = word_hash(normalized);
+  CachedAnswer& slot = answer_cache_[hash % kAnswerCacheSlots];
+  if (slot.hash == hash && slot.length == normalized.size() &&
+      std::memcmp(slot.bytes, normalized.data(), normalized.size()) == 0) {
+    return slot.known;
   }
-  return slot.known;
+  const bool known = is_known_normalized(normalized);
+  slot.hash = hash;
+  slot.length = static_cast<uint8_t>(normalized.size());
+  slot.known = known;
+  std::memcpy(slot.bytes, normalized.data(), normalized.size());
+  return known;
 }
 
 bool Lexicon::is_known_normalized(const std::string& normalized) const {
@@ -98,13 +119,19 @@ std::optional<uint8_t> Lexicon::classify(std::string_view word) const {
 
 std::vector<uint32_t> Lexicon::check_text(std::string_view text) const {
   std::vector<uint32_t> ranges;
-  for (const Token& token : tokenize(text)) {
+  check_text(text, ranges);
+  return ranges;
+}
+
+void Lexicon::check_text(std::string_view text, std::vector<uint32_t>& ranges) const {
+  ranges.clear();
+  tokenize(text, tokens_);
+  for (const Token& token : tokens_) {
     if (!is_known(text.substr(token.byte_start, token.byte_end - token.byte_start))) {
       ranges.push_back(token.utf16_start);
       ranges.push_back(token.utf16_end);
     }
   }
-  return ranges;
 }
 
 void Lexicon::set_custom_words(std::span<const std::string> words, std::span<const uint8_t> categories) {
@@ -116,7 +143,7 @@ void Lexicon::set_custom_words(std::span<const std::string> words, std::span<con
     replacement.insert_or_assign(std::move(key), i < categories.size() ? categories[i] : uint8_t{0});
   }
   custom_words_ = std::move(replacement);
-  for (CachedAnswer& slot : answer_cache_) slot.word.clear();
+  for (CachedAnswer& slot : answer_cache_) slot.length = 0;
 }
 
 }  // namespace lexicon

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tokenize.h"
 #include "word_list.h"
 
 namespace lexicon {
@@ -19,6 +20,9 @@ namespace lexicon {
 // The lookup form of a word: apostrophe look-alikes (U+2019, U+02BC, U+FF07) become U+0027, then every
 // character is replaced by its full lowercase mapping, one character at a time.
 std::string normalize_word(std::string_view word);
+
+// The same, written into out (whose buffer is reused, so a check of many words allocates nothing).
+void normalize_word_into(std::string_view word, std::string& out);
 
 class Lexicon {
  public:
@@ -38,6 +42,8 @@ class Lexicon {
 
   // Offsets in UTF-16 code units, [start0, end0, start1, end1, ...], of every unknown word in text order.
   std::vector<uint32_t> check_text(std::string_view text) const;
+  // The same into ranges, replacing its contents (a caller that checks many texts reuses one vector).
+  void check_text(std::string_view text, std::vector<uint32_t>& ranges) const;
 
   // Replaces the custom words; words beyond the end of categories get category 0.
   void set_custom_words(std::span<const std::string> words, std::span<const uint8_t> categories);
@@ -59,13 +65,19 @@ class Lexicon {
   std::unordered_map<std::string, uint8_t> custom_words_;
 
   // Recent answers of the known-word test, direct-mapped by the normalised word's hash: prose repeats its
-  // words, and a hit saves the word-list walk. Emptied whenever the custom words change.
+  // words, and a hit saves the word-list walk. The slots hold the words' bytes inline, so neither a hit nor
+  // a miss allocates; longer words are not kept. Emptied whenever the custom words change.
+  static constexpr size_t kCachedWordBytes = 27;
   struct CachedAnswer {
-    std::string word;  // empty: unused slot
+    uint32_t hash = 0;
+    uint8_t length = 0;  // 0: unused slot
     bool known = false;
+    char bytes[kCachedWordBytes] = {};
   };
-  static constexpr size_t kAnswerCacheSlots = 4096;
+  static constexpr size_t kAnswerCacheSlots = 32768;
   mutable std::vector<CachedAnswer> answer_cache_ = std::vector<CachedAnswer>(kAnswerCacheSlots);
+  mutable std::string normalized_;  // the word being checked, normalised
+  mutable std::vector<Token> tokens_;  // the words of the text being checked
 };
 
 // Fields of a word-list value: rank * 1024 + category * 4 + tier.

@@ -17,13 +17,20 @@ bool is_joiner(char32_t c) { return c == U'\'' || c == U'\u2019' || c == U'-'; }
 
 uint32_t utf16_units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
+// Prose is mostly ASCII, which needs no decoding.
+DecodedCharacter character_at(std::string_view text, size_t offset) {
+  const auto byte = static_cast<unsigned char>(text[offset]);
+  if (byte < 0x80) return {byte, 1};
+  return decode_utf8_at(text, offset);
+}
+
 }  // namespace
 
 // One pass over the text, decoding at most two characters ahead; nothing proportional to the text is kept
 // besides the tokens.
-std::vector<Token> tokenize(std::string_view text) {
-  const auto at = [text](size_t offset) { return decode_utf8_at(text, offset); };
-  std::vector<Token> tokens;
+void tokenize(std::string_view text, std::vector<Token>& tokens) {
+  const auto at = [text](size_t offset) { return character_at(text, offset); };
+  tokens.clear();
   size_t offset = 0;
   uint32_t utf16_offset = 0;
   bool previous_numeric = false;  // whether the character before offset is numeric
@@ -56,7 +63,6 @@ std::vector<Token> tokenize(std::string_view text) {
     offset = end;
     utf16_offset = utf16_end;
   }
-  return tokens;
 }
 
 }  // namespace lexicon

@@ -16,7 +16,8 @@ struct Token {
 };
 
 // A word is a run of letters, where an apostrophe (U+0027 or U+2019) or a hyphen directly followed by a
-// letter joins it; words touching a digit on either side are left out.
-std::vector<Token> tokenize(std::string_view text);
+// letter joins it; words touching a digit on either side are left out. The tokens replace the contents of
+// tokens, whose buffer a caller checking many texts reuses.
+void tokenize(std::string_view text, std::vector<Token>& tokens);
 
 }  // namespace lexicon

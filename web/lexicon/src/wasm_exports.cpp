@@ -1,6 +1,7 @@
-// The WebAssembly module's exports, called by the hand-written binding (binding.js). Texts arrive as UTF-8
-// in buffers the binding allocates with lexicon_alloc; list results are left in one module-owned buffer
-// (lexicon_result_ptr/len) that the binding copies out before its next call. Engine objects are addressed by
+// The WebAssembly module's exports, called by the hand-written binding (binding.js). Texts arrive as UTF-8,
+// either in the module-owned input buffer (lexicon_input_buffer: the checks, called for every paragraph and
+// word, cost no allocation) or in buffers the binding allocates with lexicon_alloc; list results are left
+// in one module-owned buffer (lexicon_result_ptr/len) that the binding copies out before its next call. Engine objects are addressed by
 // their pointer; the binding never passes one after lexicon_close.
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@ namespace {
 
 std::vector<uint8_t> g_result;
 std::vector<uint8_t> g_word_list;
+std::vector<char> g_input;
+std::vector<uint32_t> g_ranges;
 
 std::string_view text_at(const char* data, uint32_t length) { return {data, length}; }
 
@@ -37,6 +40,12 @@ constexpr uint32_t kNoCategory = 0xFFFFFF;
 LEXICON_EXPORT(lexicon_alloc) void* lexicon_alloc(uint32_t size) { return std::malloc(size == 0 ? 1 : size); }
 LEXICON_EXPORT(lexicon_dealloc) void lexicon_dealloc(void* pointer) { std::free(pointer); }
 
+// The input buffer, grown to hold at least capacity bytes; it stays where it is until a larger one is asked for.
+LEXICON_EXPORT(lexicon_input_buffer) char* lexicon_input_buffer(uint32_t capacity) {
+  if (g_input.size() < capacity) g_input.resize(capacity);
+  return g_input.data();
+}
+
 LEXICON_EXPORT(lexicon_result_ptr) const uint8_t* lexicon_result_ptr() { return g_result.data(); }
 LEXICON_EXPORT(lexicon_result_len) uint32_t lexicon_result_len() { return static_cast<uint32_t>(g_result.size()); }
 
@@ -56,14 +65,18 @@ LEXICON_EXPORT(lexicon_open) uint32_t lexicon_open() {
 
 LEXICON_EXPORT(lexicon_close) void lexicon_close(uint32_t handle) { delete engine(handle); }
 
-LEXICON_EXPORT(lexicon_check_text) void lexicon_check_text(uint32_t handle, const char* text, uint32_t length) {
-  const std::vector<uint32_t> ranges = engine(handle)->check_text(text_at(text, length));
-  g_result.clear();
-  for (uint32_t offset : ranges) put_u32(offset);
+// Checks the first length bytes of the input buffer; the offsets are left at lexicon_ranges_ptr, and their
+// number is returned.
+LEXICON_EXPORT(lexicon_check_text) uint32_t lexicon_check_text(uint32_t handle, uint32_t length) {
+  engine(handle)->check_text(text_at(g_input.data(), length), g_ranges);
+  return static_cast<uint32_t>(g_ranges.size());
 }
 
-LEXICON_EXPORT(lexicon_is_known) uint32_t lexicon_is_known(uint32_t handle, const char* word, uint32_t length) {
-  return engine(handle)->is_known(text_at(word, length)) ? 1 : 0;
+LEXICON_EXPORT(lexicon_ranges_ptr) const uint32_t* lexicon_ranges_ptr() { return g_ranges.data(); }
+
+// Tests the first length bytes of the input buffer.
+LEXICON_EXPORT(lexicon_is_known) uint32_t lexicon_is_known(uint32_t handle, uint32_t length) {
+  return engine(handle)->is_known(text_at(g_input.data(), length)) ? 1 : 0;
 }
 
 LEXICON_EXPORT(lexicon_classify) uint32_t lexicon_classify(uint32_t handle, const char* word, uint32_t length) {

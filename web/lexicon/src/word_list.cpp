@@ -171,33 +171,85 @@ std::optional<WordList::Transition> WordList::transition_at(const Node& node, ui
   return transition;
 }
 
-std::optional<WordList::Transition> WordList::find_transition(const Node& node, uint8_t input) const {
-  if (!node.multi) {
-    if (node.count == 1 && node.single.input == input) return node.single;
-    return std::nullopt;
+// The transition on input from the node whose state byte is at address. The known-word test walks one of
+// these per byte of every word, so only what the transition needs is decoded (read_node decodes it all),
+// with the same bounds: nothing below the node area is read.
+std::optional<WordList::Transition> WordList::follow(uint64_t address, uint8_t input) const {
+  if (address == 0) return std::nullopt;  // the empty final node has no transitions
+  if (address < format::kHeaderSize || address >= bytes_.size() - format::kFooterSize) return std::nullopt;
+  const uint8_t* bytes = bytes_.data();
+  const uint8_t state = bytes[address];
+  const uint8_t kind = state >> 6;
+  uint64_t next = address;  // one above the next unread byte
+  const auto take = [&next](uint64_t count) {
+    if (count > next - format::kHeaderSize) return false;
+    next -= count;
+    return true;
+  };
+  const auto read_widths = [&](unsigned& delta_width, unsigned& output_width) {
+    if (!take(1)) return false;
+    delta_width = bytes[next] >> 4;
+    output_width = bytes[next] & 0x0F;
+    return delta_width >= 1 && delta_width <= 8 && output_width <= 8;
+  };
+  unsigned delta_width = 0;
+  unsigned output_width = 0;
+
+  if (kind == format::kKindNextNode || kind == format::kKindSingle) {
+    const unsigned code = state & 0x3F;
+    if (code == 0 && !take(1)) return std::nullopt;
+    const auto stored = static_cast<uint8_t>(code != 0 ? format::kCommonInputs[code - 1] : bytes[next]);
+    if (stored != input) return std::nullopt;
+    if (kind == format::kKindNextNode) return Transition{input, 0, next - 1};
+    if (!read_widths(delta_width, output_width) || !take(delta_width)) return std::nullopt;
+    const uint64_t delta = read_le(bytes + next, delta_width);
+    if (!take(output_width)) return std::nullopt;
+    const uint64_t output = read_le(bytes + next, output_width);
+    if (delta > next) return std::nullopt;
+    return Transition{input, output, delta == 0 ? 0 : next - delta};
   }
-  if (node.index_low != 0) {
-    const auto transition = transition_at(node, bytes_[node.index_low + input]);
-    if (transition && transition->input == input) return transition;
-    return std::nullopt;
+
+  uint32_t count = state & 0x3F;
+  if (count == 0) {
+    if (!take(1)) return std::nullopt;
+    count = bytes[next] == 1 ? 256 : bytes[next];
   }
-  for (uint32_t i = 0; i < node.count; ++i) {
-    if (bytes_[node.inputs_top - i] == input) return transition_at(node, i);
+  if (!read_widths(delta_width, output_width)) return std::nullopt;
+  uint32_t index = count;
+  if (count > format::kIndexThreshold) {
+    if (!take(256)) return std::nullopt;
+    index = bytes[next + input];
   }
-  return std::nullopt;
+  if (!take(count)) return std::nullopt;
+  const uint64_t inputs_top = next + count - 1;
+  if (index < count) {
+    if (bytes[inputs_top - index] != input) return std::nullopt;
+  } else if (count <= format::kIndexThreshold) {
+    index = 0;
+    while (index < count && bytes[inputs_top - index] != input) ++index;
+  }
+  if (index >= count) return std::nullopt;
+  if (!take(uint64_t{count} * delta_width)) return std::nullopt;
+  const uint64_t delta = read_le(bytes + next + uint64_t{count - 1 - index} * delta_width, delta_width);
+  if (!take(uint64_t{count} * output_width)) return std::nullopt;
+  const uint64_t output = read_le(bytes + next + uint64_t{count - 1 - index} * output_width, output_width);
+  const bool final = (state & format::kMultiFinalBit) != 0;
+  if (final && !take(output_width)) return std::nullopt;
+  if (delta > next) return std::nullopt;
+  return Transition{input, output, delta == 0 ? 0 : next - delta};
 }
 
 std::optional<uint64_t> WordList::get(std::string_view key) const {
   if (root_ == 0) return std::nullopt;  // an empty map
-  auto node = read_node(root_);
+  uint64_t address = root_;
   uint64_t sum = 0;
   for (char c : key) {
-    if (!node) return std::nullopt;
-    const auto transition = find_transition(*node, static_cast<uint8_t>(c));
+    const auto transition = follow(address, static_cast<uint8_t>(c));
     if (!transition) return std::nullopt;
     sum += transition->output;
-    node = read_node(transition->target);
+    address = transition->target;
   }
+  const auto node = read_node(address);
   if (!node || !node->final) return std::nullopt;
   return sum + node->final_output;
 }

@@ -47,7 +47,7 @@ class WordList {
   std::optional<Node> read_node(uint64_t address) const;
   uint8_t input_at(const Node& node, uint32_t index) const;  // index below node.count
   std::optional<Transition> transition_at(const Node& node, uint32_t index) const;
-  std::optional<Transition> find_transition(const Node& node, uint8_t input) const;
+  std::optional<Transition> follow(uint64_t address, uint8_t input) const;
 
   template <typename State, typename Step, typename Accepts>
   void walk(State start, Step step, Accepts accepts, const Visitor& visit) const;

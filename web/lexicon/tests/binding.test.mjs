@@ -85,6 +85,22 @@ test('engines share nothing but the module', () => {
   scan.free()
 })
 
+test('checkText and isKnown stay right as texts grow and the module memory grows between calls', () => {
+  const lexicon = new Lexicon(fixtureBytes())
+  const first = lexicon.checkText('teh cat')
+  assert.deepEqual([...first], [0, 3])
+  // A text far longer than any before moves the input buffer and grows the module memory.
+  const long = 'the cat ran. '.repeat(200_000) + 'zorp'
+  assert.deepEqual([...lexicon.checkText(long)], [long.length - 4, long.length])
+  const other = new Lexicon(fixtureBytes()) // grows the memory again
+  assert.deepEqual([...lexicon.checkText('cat teh')], [4, 7])
+  assert.equal(lexicon.isKnown('Paris'), true)
+  assert.equal(lexicon.isKnown('zorp'), false)
+  assert.deepEqual([...first], [0, 3], 'a result is a copy, not a view of module memory')
+  other.free()
+  lexicon.free()
+})
+
 test('suggest returns texts best first in the typed case pattern', () => {
   const lexicon = new Lexicon(fixtureBytes())
   assert.deepEqual(lexicon.suggest('teh', 5), ['the', 'tech', 'ten', 'tew', 'tey'])

@@ -133,5 +133,34 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"replacement_character", "teh\xef\xbf\xbdteh", {0, 3, 4, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The known-word test remembers recent answers; they must be the word list's answers whatever evicts whom.
+TEST_F(LexiconTest, RememberedAnswersStayRightForManyWordsAndLongOnes) {
+  const std::vector<std::string> listed = {"the", "cat", "ran", "paris", "support", "mother-in-law", "orwell's"};
+  std::vector<std::string> words;
+  for (int i = 0; i < 100'000; ++i) {
+    words.push_back(listed[i % listed.size()]);
+    words.push_back("zq" + std::to_string(i));  // unlisted, and many more than the remembered answers
+  }
+  const std::string long_listed = "mother-in-law-mother-in-law-mother-in-law";  // beyond what a slot holds
+  const std::string long_unlisted = long_listed + "-zq";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(lexicon->is_known(words[i]), i % 2 == 0) << words[i];
+    EXPECT_TRUE(lexicon->is_known(long_listed));
+    EXPECT_FALSE(lexicon->is_known(long_unlisted));
+  }
+  // New custom words forget every remembered answer.
+  lexicon->set_custom_words(std::vector<std::string>{"zq7"}, {});
+  EXPECT_TRUE(lexicon->is_known("zq7"));
+  EXPECT_FALSE(lexicon->is_known("zq8"));
+}
+
+TEST_F(LexiconTest, ChecksManyTextsIntoOneReusedVector) {
+  std::vector<uint32_t> ranges = {99, 99};
+  lexicon->check_text("teh cat zorp", ranges);
+  EXPECT_EQ(ranges, (std::vector<uint32_t>{0, 3, 8, 12}));
+  lexicon->check_text("the cat", ranges);
+  EXPECT_EQ(ranges, std::vector<uint32_t>{});
+}
+
 }  // namespace
 }  // namespace lexicon
