@@ -5,6 +5,8 @@
 
 const DEFAULT_MODULE_URL = '/lexicon.wasm'
 const NO_CATEGORY = 0xffffff
+// The result of most checks: a text with no unknown word. An empty array has nothing a caller could change.
+const NO_RANGES = new Uint32Array(0)
 
 let wasm = null // the instance's exports once ready
 let pending = null // the instantiation in flight
@@ -174,7 +176,7 @@ export class Lexicon {
     const handle = this.#live()
     return reportingFaults(() => {
       const count = wasm.lexicon_check_text(handle, intoInput(text))
-      if (count === 0) return new Uint32Array(0)
+      if (count === 0) return NO_RANGES
       return new Uint32Array(wasm.memory.buffer, wasm.lexicon_ranges_ptr(), count).slice()
     })
   }

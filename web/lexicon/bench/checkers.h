@@ -2,6 +2,7 @@
 // for one word. The engine adds a text-level check (its own tokenizer), which the editor uses.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class TextChecker : public Checker {
  public:
   // The number of words of the text the engine does not recognise.
   virtual size_t check_text(const std::string& text) const = 0;
+  // Their ranges in UTF-16 code units, [start0, end0, start1, end1, ...].
+  virtual std::vector<uint32_t> unknown_ranges(const std::string& text) const = 0;
 };
 
 std::unique_ptr<Checker> make_hunspell(const std::string& aff_path, const std::string& dic_path);

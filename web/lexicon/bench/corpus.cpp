@@ -19,6 +19,12 @@ std::vector<std::string> read_lines(const std::string& path) {
   return lines;
 }
 
+void write_lines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream output(path);
+  for (const std::string& line : lines) output << line << '\n';
+  if (!output) throw std::runtime_error("cannot write " + path);
+}
+
 std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
   size_t i = 0;

@@ -10,6 +10,7 @@
 namespace bench {
 
 std::vector<std::string> read_lines(const std::string& path);
+void write_lines(const std::string& path, const std::vector<std::string>& lines);
 
 std::vector<std::string> words_of(std::string_view text);
 

@@ -21,10 +21,15 @@ class LexiconChecker final : public TextChecker {
   std::vector<std::string> suggest(const std::string& word) const override {
     return engine_->suggest(word, kSuggestionLimit);
   }
-  size_t check_text(const std::string& text) const override { return engine_->check_text(text).size() / 2; }
+  size_t check_text(const std::string& text) const override {
+    engine_->check_text(text, ranges_);
+    return ranges_.size() / 2;
+  }
+  std::vector<uint32_t> unknown_ranges(const std::string& text) const override { return engine_->check_text(text); }
 
  private:
   std::unique_ptr<lexicon::Lexicon> engine_;
+  mutable std::vector<uint32_t> ranges_;  // reused, as the module's binding reuses its buffer
 };
 
 }  // namespace

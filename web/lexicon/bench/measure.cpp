@@ -26,13 +26,14 @@ bool in_first_five(const std::vector<std::string>& suggestions, const std::strin
   return std::find(suggestions.begin(), end, word) != end;
 }
 
-SuggestStats summarize(std::vector<double> millis, size_t top5) {
+SuggestStats summarize(std::vector<double> millis, size_t top1, size_t top5) {
   SuggestStats stats;
   if (millis.empty()) return stats;
   std::sort(millis.begin(), millis.end());
   stats.mean_ms = std::accumulate(millis.begin(), millis.end(), 0.0) / static_cast<double>(millis.size());
   stats.p95_ms = percentile(millis, 95);
   stats.max_ms = millis.back();
+  stats.top1_share = static_cast<double>(top1) / static_cast<double>(millis.size());
   stats.top5_share = static_cast<double>(top5) / static_cast<double>(millis.size());
   return stats;
 }
@@ -59,17 +60,19 @@ std::vector<SuggestStats> measure_suggestions(const std::vector<const Checker*>&
                                               const std::vector<Typo>& typos) {
   for (const Checker* checker : checkers) checker->suggest("warmup");  // first-call set-up is no latency
   std::vector<std::vector<double>> millis(checkers.size());
+  std::vector<size_t> top1(checkers.size(), 0);
   std::vector<size_t> top5(checkers.size(), 0);
   for (const Typo& typo : typos) {
     for (size_t i = 0; i < checkers.size(); ++i) {
       const Clock::time_point start = Clock::now();
       const std::vector<std::string> suggestions = checkers[i]->suggest(typo.typo);
       millis[i].push_back(seconds_since(start) * 1000.0);
+      if (!suggestions.empty() && suggestions.front() == typo.intended) ++top1[i];
       if (in_first_five(suggestions, typo.intended)) ++top5[i];
     }
   }
   std::vector<SuggestStats> stats;
-  for (size_t i = 0; i < checkers.size(); ++i) stats.push_back(summarize(std::move(millis[i]), top5[i]));
+  for (size_t i = 0; i < checkers.size(); ++i) stats.push_back(summarize(std::move(millis[i]), top1[i], top5[i]));
   return stats;
 }
 

@@ -21,6 +21,7 @@ struct SuggestStats {
   double mean_ms = 0;
   double p95_ms = 0;
   double max_ms = 0;
+  double top1_share = 0;  // typos whose intended word is the first suggestion
   double top5_share = 0;  // typos whose intended word is among the first five suggestions
 };
 

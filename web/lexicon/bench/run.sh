@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the spelling benchmark: the engine natively and as WebAssembly in Node against
-# Hunspell and Nuspell (en_US), on WordNet's glosses and seeded typos; prints a table of figures.
+# Builds and runs the spelling benchmark: the engine natively and as WebAssembly in Node (with the editor's own
+# path from a paragraph's text to its marks) against Hunspell and Nuspell (en_US), on WordNet's glosses, seeded
+# typos and one-edit variants; prints a table of figures and each checker's verdicts on a few sentences.
 #   web/lexicon/bench/run.sh [typo count, default 2000]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,11 +23,12 @@ node "$here/corpus.mjs" "$out/corpus.txt"
 
 echo "native run ($typos typos)..." >&2
 "$out/lexicon_bench" --corpus "$out/corpus.txt" --aff /usr/share/hunspell/en_US.aff --dic /usr/share/hunspell/en_US.dic \
-  --lexicon "$out/lexicon.fst" --typos-out "$out/typos.tsv" --typos "$typos" >"$out/native.json"
+  --lexicon "$out/lexicon.fst" --typos-out "$out/typos.tsv" --variants-out "$out/variants.txt" --typos "$typos" \
+  --sentences "$here/sentences.tsv" >"$out/native.json"
 
 echo "WebAssembly run..." >&2
 bash "$here/../build-wasm.sh" "$out/lexicon.wasm"
 node "$here/bench_wasm.mjs" "$here/../binding.js" "$out/lexicon.wasm" "$out/lexicon.fst" "$out/corpus.txt" "$out/typos.tsv" \
-  >"$out/wasm.json"
+  "$out/variants.txt" "$here/sentences.tsv" >"$out/wasm.json"
 echo
-node "$here/report.mjs" "$out/native.json" "$out/wasm.json"
+node "$here/report.mjs" "$out/native.json" "$out/wasm.json" "$here/sentences.tsv"

@@ -77,6 +77,23 @@ std::vector<Typo> make_typos(const std::vector<std::string>& words, size_t count
   return typos;
 }
 
+std::vector<std::string> make_variants(const std::vector<std::string>& words, size_t count, uint64_t seed,
+                                       const WordTest& known_to_all) {
+  Random random(seed);
+  std::vector<std::string> variants;
+  std::unordered_set<std::string> seen;
+  for (size_t draws = 0; variants.size() < count; ++draws) {
+    if (draws >= count * kDrawsPerTypo) throw std::runtime_error("too few usable words for the variants");
+    const std::string& word = words[random.below(words.size())];
+    if (word.size() < kMinWordLength || !is_lowercase_word(word)) continue;
+    std::string variant = one_edit(word, random);
+    if (variant == word || seen.contains(variant) || !known_to_all(word)) continue;
+    seen.insert(variant);
+    variants.push_back(std::move(variant));
+  }
+  return variants;
+}
+
 void write_typos(const std::string& path, const std::vector<Typo>& typos) {
   std::ofstream output(path);
   for (const Typo& typo : typos) output << typo.typo << '\t' << typo.intended << '\n';

@@ -20,6 +20,11 @@ using WordTest = std::function<bool(const std::string&)>;
 std::vector<Typo> make_typos(const std::vector<std::string>& words, size_t count, uint64_t seed,
                              const WordTest& known_to_all, const WordTest& known_to_any);
 
+// One-edit variants of words every checker knows, drawn like the typos but whatever the checkers make of
+// them: how many a checker accepts tells how many slips it would let through (a few variants are real words).
+std::vector<std::string> make_variants(const std::vector<std::string>& words, size_t count, uint64_t seed,
+                                       const WordTest& known_to_all);
+
 void write_typos(const std::string& path, const std::vector<Typo>& typos);
 
 }  // namespace bench

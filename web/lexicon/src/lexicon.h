@@ -65,15 +65,17 @@ class Lexicon {
   std::unordered_map<std::string, uint8_t> custom_words_;
 
   // Recent answers of the known-word test, direct-mapped by the normalised word's hash: prose repeats its
-  // words, and a hit saves the word-list walk. The slots hold the words' bytes inline, so neither a hit nor
-  // a miss allocates; longer words are not kept. Emptied whenever the custom words change.
-  static constexpr size_t kCachedWordBytes = 27;
+  // words, and a hit saves the word-list walk (a miss in memory on every byte). The slots hold the words'
+  // bytes inline, so neither a hit nor a miss allocates; longer words are not kept. 32,768 slots of 32 bytes
+  // (1 MiB) keep a novel's vocabulary. Emptied whenever the custom words change.
+  static constexpr size_t kCachedWordBytes = 26;
   struct CachedAnswer {
     uint32_t hash = 0;
     uint8_t length = 0;  // 0: unused slot
     bool known = false;
     char bytes[kCachedWordBytes] = {};
   };
+  static_assert(sizeof(CachedAnswer) == 32);
   static constexpr size_t kAnswerCacheSlots = 32768;
   mutable std::vector<CachedAnswer> answer_cache_ = std::vector<CachedAnswer>(kAnswerCacheSlots);
   mutable std::string normalized_;  // the word being checked, normalised
