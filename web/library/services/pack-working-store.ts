@@ -9,7 +9,9 @@ import { SerialQueue } from '@shell/serial-queue'
 import type { StoryDbDriver } from '../storage/driver'
 import { readChapterPack, readStoryPack, writeStoryPack } from '../storage/packs'
 import { StoryRepository, type EditResult } from '../storage/story-repository'
-import { blocksOfOtherChapters, cutBinHoldsRows, cutCount, insertPackedChapter, removeChapterRows } from '../storage/working-copy'
+import {
+  blocksOfOtherChapters, cutBinHoldsRows, cutCount, cutIds, heldBlocks, insertPackedChapter, removeChapterRows,
+} from '../storage/working-copy'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
 
 export interface ScratchDb {
@@ -41,6 +43,8 @@ export interface PackWorkingStore {
   repackChapter(chapterId: string): Promise<ChapterPack>
   loadStoryPack(pack: StoryPack | null): Promise<void>
   repackStoryPack(): Promise<StoryPack>
+  /** Adds the cuts of another copy of the story pack (the server's) that the store lacks. */
+  mergeStoryPack(pack: StoryPack): Promise<void>
   setStoryPackCounter(counter: number): void
   setPhase(status: StoryStatus): Promise<void>
   close(): Promise<void>
@@ -141,6 +145,23 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
     }),
 
     repackStoryPack: () => run(async ({ driver, store }) => readStoryPack(driver, await store.listCuts(), storyPackCounter)),
+
+    mergeStoryPack: (pack) => run(async ({ driver }) => {
+      const held = new Set(await cutIds(driver))
+      const cuts = pack.cuts.filter((cut) => !held.has(cut.id))
+      const blockIds = [...new Set(cuts.flatMap((cut) => cut.blocks.map((entry) => entry.block_id)))]
+      // A block the store holds already may hold other text under the same revision numbers: the bin's copy
+      // keeps its own under a new id.
+      const renamed = new Map((await heldBlocks(driver, blockIds)).map((id) => [id, crypto.randomUUID()]))
+      const id = (blockId: string) => renamed.get(blockId) ?? blockId
+      await driver.transaction(() => writeStoryPack(driver, {
+        ...pack,
+        cuts: cuts.map((cut) => ({ ...cut, blocks: cut.blocks.map((entry) => ({ ...entry, block_id: id(entry.block_id) })) })),
+        revisions: pack.revisions
+          .filter((revision) => blockIds.includes(revision.block_id))
+          .map((revision) => ({ ...revision, block_id: id(revision.block_id) })),
+      }))
+    }),
 
     setStoryPackCounter: (counter) => { storyPackCounter = counter },
 

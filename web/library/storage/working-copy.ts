@@ -60,3 +60,14 @@ export async function cutBinHoldsRows(driver: StoryDbDriver): Promise<boolean> {
     'SELECT (SELECT COUNT(*) FROM cuts) + (SELECT COUNT(*) FROM cut_blocks) AS rows')
   return (held?.rows ?? 0) > 0
 }
+
+/** The ids of the cuts the bin holds. */
+export async function cutIds(driver: StoryDbDriver): Promise<string[]> {
+  return (await driver.all<{ id: string }>('SELECT id FROM cuts')).map((row) => row.id)
+}
+
+/** Which of `blockIds` the working copy holds already (in a chapter or the bin). */
+export async function heldBlocks(driver: StoryDbDriver, blockIds: string[]): Promise<string[]> {
+  const rows = await driver.all<{ id: string }>(`SELECT id FROM blocks WHERE id IN (${IDS})`, [idList(blockIds)])
+  return rows.map((row) => row.id)
+}

@@ -212,3 +212,30 @@ describe('two chapters that hold the same block id and revision', () => {
     expect(await serverTexts(storyId, second!)).toEqual(['The second chapter, edited.'])
   })
 })
+
+describe('a story-pack save that meets another device\'s newer bin', () => {
+  it('keeps the other device\'s cuts along with its own', async () => {
+    const { storyId, ids: [mine, theirs] } = await newStory(2)
+    await chapterWithHistory(storyId, mine!, 'Cut on this device.')
+    await chapterWithHistory(storyId, theirs!, 'Cut on the other device.')
+    const here = await openAccountRoad(UID, storyId)
+    await here.loadStoryPack()
+    await here.open(mine!)
+
+    const there = await openAccountRoad(UID, storyId)
+    await there.loadStoryPack()
+    await there.open(theirs!)
+    expect(await there.save(theirs!, docOf(paragraph('t', 'Rewritten there.')))).toMatchObject({ ok: true })
+
+    expect(await here.save(mine!, docOf(paragraph('m', 'Rewritten here.')))).toMatchObject({ ok: true })
+    const bin = (await binTexts(storyId)).join('\n')
+    expect(bin).toContain('Cut on this device.')
+    expect(bin).toContain('Cut on the other device.')
+
+    // The next cut from here still carries the other device's.
+    await chapterWithHistory(storyId, theirs!, 'Cut later.')
+    await here.open(theirs!)
+    expect(await here.save(theirs!, docOf(paragraph('t2', 'Later.')))).toMatchObject({ ok: true })
+    expect((await binTexts(storyId)).join('\n')).toContain('Cut on the other device.')
+  })
+})

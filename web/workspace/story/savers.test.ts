@@ -17,6 +17,7 @@ function account(overrides: Partial<AccountSaverContext> = {}, { cutOccurred = f
   const store = {
     applyEdit: vi.fn(async () => ({ result: { ok: true, counter: 2 }, pack: pack(2), cutOccurred })),
     repackStoryPack: vi.fn(async () => storyPack(storyPackCounter)),
+    mergeStoryPack: vi.fn(async () => {}),
     setStoryPackCounter: vi.fn((counter: number) => { storyPackCounter = counter }),
   }
   const ctx: AccountSaverContext = {

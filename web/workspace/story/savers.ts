@@ -100,13 +100,11 @@ export async function saveStoryPackForCuts(ctx: AccountSaverContext, retried: bo
     ctx.reportError()
     return false
   }
-  let serverCounter: number
-  try {
-    serverCounter = (await ctx.fetchStoryPack()).counter
-  } catch {
-    serverCounter = Number((answer.conflict as { counter?: unknown } | undefined)?.counter ?? pack.counter)
-  }
-  store.setStoryPackCounter(serverCounter)
+  // Another device saved its cuts meanwhile: the bin takes them before it is sent again over the server's.
+  // (A failed fetch is thrown on: the save is queued, and the replay merges the two bins.)
+  const server = await ctx.fetchStoryPack()
+  if (server.pack) await store.mergeStoryPack(server.pack)
+  store.setStoryPackCounter(server.counter)
   return saveStoryPackForCuts(ctx, true)
 }
 
