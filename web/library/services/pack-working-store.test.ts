@@ -61,7 +61,7 @@ describe('PackWorkingStore', () => {
     expect(await count('chapters')).toBe(1)
   })
 
-  it('replaces a chapter with a newer pack but keeps the blocks a cut still names, with their stored text', async () => {
+  it('replaces a chapter with a newer pack; a block a cut still names keeps its text there, the chapter its own', async () => {
     const { store, advance, count } = await newStore()
     const chapterId = await loadEmpty(store, 'c1')
     const { ids: [kept, cutAway] } = await append(store, chapterId, ['Stays', 'Goes'])
@@ -82,10 +82,12 @@ describe('PackWorkingStore', () => {
     }
     await store.loadChapter(chapterId, newer)
     expect(await count('manifests')).toBe(1)
-    expect((await store.getChapterDoc(chapterId)).blocks).toEqual([expect.objectContaining({ blockId: cutAway, content: sealed('Goes') })])
+    const [shown] = (await store.getChapterDoc(chapterId)).blocks
+    expect(shown).toMatchObject({ content: sealed('Rewritten elsewhere') })
+    expect(shown!.blockId).not.toBe(cutAway)
     expect((await store.repackStoryPack()).revisions).toEqual(bin.revisions)
-    // The block that only the old manifest named went with it.
-    expect(await count('blocks')).toBe(1)
+    // The block that only the old manifest named went with it; the chapter's copy of the cut one is its own.
+    expect(await count('blocks')).toBe(2)
   })
 
   it('answers a stale base with a conflict and changes nothing', async () => {

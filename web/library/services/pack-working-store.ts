@@ -10,7 +10,7 @@ import type { StoryDbDriver } from '../storage/driver'
 import { readChapterPack, readStoryPack, writeStoryPack } from '../storage/packs'
 import { StoryRepository, type EditResult } from '../storage/story-repository'
 import {
-  blocksOfOtherChapters, cutBinHoldsRows, cutCount, cutIds, heldBlocks, insertPackedChapter, removeChapterRows,
+  blocksOfOtherChapters, blocksStoredOtherwise, cutBinHoldsRows, cutCount, cutIds, heldBlocks, insertPackedChapter, removeChapterRows,
 } from '../storage/working-copy'
 import { editChanges, toChapterDoc, type BlockEdit, type ChapterDoc } from './chapter-doc'
 
@@ -93,9 +93,13 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
         await removeChapterRows(driver, chapterId)
         loaded.delete(chapterId)
       }
-      // Blocks another loaded chapter names (after a split, a paste or an import) are this chapter's own copies:
-      // under their shared ids the rows already present would show the other chapter's text here.
-      const shared = await blocksOfOtherChapters(driver, chapterId, packBlockIds(pack))
+      // Blocks another loaded chapter names (after a split, a paste or an import), or that the bin holds with
+      // other text, are this chapter's own copies: under their shared ids the rows already present would show
+      // the other text here.
+      const shared = [...new Set([
+        ...await blocksOfOtherChapters(driver, chapterId, packBlockIds(pack)),
+        ...await blocksStoredOtherwise(driver, pack.revisions),
+      ])]
       const own = shared.length === 0 ? pack : renamePackBlocks(pack, new Map(shared.map((id) => [id, crypto.randomUUID()])))
       await insertPackedChapter(driver, chapterId, own, nextPosition++)
       loaded.set(chapterId, key)

@@ -1,7 +1,7 @@
 // The rows of an account story's working copy: scratch chapters loaded from their packs and dropped again.
 // Nothing here touches the cut bin's rows, which the working copy keeps for the whole page.
 
-import { packHead, type ChapterPack } from '@library/model'
+import { packHead, type ChapterPack, type PackRevision } from '@library/model'
 import type { StoryDbDriver } from './driver'
 import { writeManifests, writePasses, writeRevisions } from './packs'
 import { chapterBlockIds } from './purges'
@@ -25,6 +25,17 @@ export async function blocksOfOtherChapters(driver: StoryDbDriver, chapterId: st
   const rows = await driver.all<{ block_id: string }>(
     `SELECT DISTINCT mb.block_id FROM manifest_blocks mb JOIN manifests m ON m.id = mb.manifest_id
       WHERE m.chapter_id <> ? AND mb.block_id IN (${IDS})`, [chapterId, idList(blockIds)])
+  return rows.map((row) => row.block_id)
+}
+
+/** Which blocks of `revisions` the store holds with other content under the same revision number (a cut's copy). */
+export async function blocksStoredOtherwise(driver: StoryDbDriver, revisions: readonly PackRevision[]): Promise<string[]> {
+  if (revisions.length === 0) return []
+  const rows = await driver.all<{ block_id: string }>(
+    `SELECT DISTINCT r.block_id FROM revisions r JOIN json_each(?) j
+        ON r.block_id = json_extract(j.value, '$[0]') AND r.rev_no = json_extract(j.value, '$[1]')
+      WHERE r.content <> json_extract(j.value, '$[2]')`,
+    [JSON.stringify(revisions.map((revision) => [revision.block_id, revision.rev_no, JSON.stringify(revision.content)]))])
   return rows.map((row) => row.block_id)
 }
 

@@ -234,7 +234,7 @@ describe('a story-pack save that meets another device\'s newer bin', () => {
 
     // The next cut from here still carries the other device's.
     await chapterWithHistory(storyId, theirs!, 'Cut later.')
-    await here.open(theirs!)
+    expect(textOf(await here.open(theirs!))).toBe('Cut later.')
     expect(await here.save(theirs!, docOf(paragraph('t2', 'Later.')))).toMatchObject({ ok: true })
     expect((await binTexts(storyId)).join('\n')).toContain('Cut on the other device.')
   })
