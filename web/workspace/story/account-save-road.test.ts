@@ -239,3 +239,34 @@ describe('a story-pack save that meets another device\'s newer bin', () => {
     expect((await binTexts(storyId)).join('\n')).toContain('Cut on the other device.')
   })
 })
+
+describe('a save queued while the replay settles a conflict of the same chapter', () => {
+  it('keeps the other device\'s text when it is sent on top of the merged chapter', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const road = await openAccountRoad(UID, storyId)
+    const { pack } = await storyApi.fetchChapterPack(UID, storyId, chapter!)
+    const offline = await edited(pack, 'written offline')
+    await road.drafts.queueSave(chapter!, { pack: offline, base: packHead(pack), word_count: 2 })
+    const elsewhere = await edited(pack, 'written elsewhere')
+    expect(await storyApi.saveChapterPack(UID, storyId, chapter!, { pack: elsewhere, base: packHead(pack), word_count: 2 }))
+      .toMatchObject({ ok: true })
+
+    let typed = false
+    const racing = {
+      ...road.calls,
+      async save(segmentId: string, payload: Parameters<typeof road.calls.save>[1]) {
+        if (!typed) {
+          typed = true
+          await road.drafts.queueSave(segmentId, { pack: await edited(offline, 'typed during the replay'), base: packHead(pack), word_count: 4 })
+        }
+        return road.calls.save(segmentId, payload)
+      },
+    }
+    expect(await road.drafts.replayPending(racing)).toBe('conflicts-preserved')
+    expect(await road.replay()).toBe('drained')
+    const texts = await serverTexts(storyId, chapter!)
+    expect(texts).toContain('written elsewhere')
+    expect(texts).toContain('typed during the replay')
+    expect(texts).toContain('written offline')
+  })
+})

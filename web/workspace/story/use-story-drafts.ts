@@ -166,12 +166,17 @@ export function useStoryDrafts(
           throw new StillOffline(error)
         }
       }
-      const settle = (entry: PendingSave, head: Head, pack: ChapterPack) => {
+      const settle = (entry: PendingSave, head: Head, pack: ChapterPack, merged: boolean) => {
         record.pending = record.pending.filter((other) => other !== entry)
         const newer = record.pending.find((other) => other.segment_id === entry.segment_id)
         // A save queued while this one was on its way was built on it: it now goes against the head the server gave.
-        if (newer) newer.base = head
-        else record.contents[entry.segment_id] = { pack, ...head }
+        // After a conflict that head holds another device's text the newer save never saw: it joins as a copy.
+        if (newer) {
+          newer.base = head
+          if (merged) newer.pack = mergeChapterConflict(pack, newer.pack, now())
+        } else {
+          record.contents[entry.segment_id] = { pack, ...head }
+        }
       }
       let preserved = false
       let cutsMerged = false
@@ -179,7 +184,7 @@ export function useStoryDrafts(
         for (const entry of [...record.pending]) {
           const answer = await send(() => calls.save(entry.segment_id, { pack: entry.pack, base: entry.base, word_count: entry.word_count }))
           if (answer.ok) {
-            settle(entry, { manifestId: answer.manifestId ?? entry.base.manifestId, counter: answer.counter ?? entry.base.counter }, entry.pack)
+            settle(entry, { manifestId: answer.manifestId ?? entry.base.manifestId, counter: answer.counter ?? entry.base.counter }, entry.pack, false)
             continue
           }
           const server = await send(() => calls.fetchChapter(entry.segment_id))
@@ -190,7 +195,7 @@ export function useStoryDrafts(
             await write(held)
             return 'conflict'
           }
-          settle(entry, { manifestId: again.manifestId ?? serverHead.manifestId, counter: again.counter ?? serverHead.counter }, merged)
+          settle(entry, { manifestId: again.manifestId ?? serverHead.manifestId, counter: again.counter ?? serverHead.counter }, merged, true)
           preserved = true
         }
         const queued = record.pending_story_pack
