@@ -76,9 +76,12 @@ describe('adding', () => {
   it.each([
     { name: 'a refused content save', result: { ok: false } as SaverResult, ids: ['c1', 'c2'], states: ['saving', 'error'] },
     { name: 'a queued content save', result: { ok: true, manifestId: 'm', counter: 1, offline: true } as SaverResult, ids: ['new1', 'c1', 'c2'], states: ['saving', 'offline'] },
-  ])('front matter with $name', async ({ result, ids, states }) => {
+    // The story keeps the page last (so every export prints it last): it is listed there and the save failed.
+    { name: 'an order the service refuses', result: { ok: true, manifestId: 'm', counter: 1 } as SaverResult, ids: ['c1', 'c2', 'new1'], states: ['saving', 'error'], refuseOrder: true },
+  ])('front matter with $name', async ({ result, ids, states, refuseOrder }) => {
     const page = pageWith()
     vi.mocked(page.ctx.saveNewChapter).mockResolvedValueOnce(result)
+    if (refuseOrder) page.api.reorderSegments.mockRejectedValueOnce(new Error('refused'))
     await page.actions.addFrontMatter('dedication')
     expect(page.ids()).toEqual(ids)
     expect(page.states).toEqual(states)

@@ -125,18 +125,21 @@ export function useChapterActions(ctx: ChapterPageContext) {
 
   // ---- Order: shown at once, put back when the service refuses it ----
 
-  async function commitOrder(next: SegmentRecord[]): Promise<void> {
+  /** True once the story keeps the order. */
+  async function commitOrder(next: SegmentRecord[]): Promise<boolean> {
     const uid = writableUid()
-    if (!uid) return
+    if (!uid) return false
     const kept = segments.value
     setSegments(next)
     const shown = story.value!.segments
     try {
       await api.reorderSegments(uid, storyId, next.map((segment) => segment.id))
+      return true
     } catch (error) {
       console.warn('chapter order not saved:', error)
       // A later order the author made meanwhile stays; only this one is taken back.
       if (story.value?.segments === shown) setSegments(kept)
+      return false
     }
   }
 
@@ -183,8 +186,9 @@ export function useChapterActions(ctx: ChapterPageContext) {
       const result = await ctx.saveNewChapter(added.id, doc, headOf(added))
       if (!result.ok) throw new Error('front matter: saving the template failed')
       setSegments([...segments.value, listed(added, countWords(doc))])
-      await commitOrder(groupedOrder(segments.value))
-      ctx.setSaveState(stateAfterSave(result, ctx.isDirty()))
+      // Unordered, the page stays listed last, where the story (and every export) keeps it: the author is told.
+      const ordered = await commitOrder(groupedOrder(segments.value))
+      ctx.setSaveState(ordered ? stateAfterSave(result, ctx.isDirty()) : 'error')
       await loader.selectChapter(added.id)
     } catch (error) {
       console.warn('add front matter failed:', error)
