@@ -1,9 +1,11 @@
 // The story library of a guest in a browser (guest flag on, stories in browser storage), served under the
 // desktop host's content policy: a new story, imports of a Word document, a story file and a story export,
-// the status groups, and deleting.
+// Word files refused before they are unpacked, the status groups, and deleting.
 import { before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
+import { randomBytes } from 'node:crypto'
+import { Document, HeadingLevel, ImageRun, Packer, Paragraph } from 'docx'
+import JSZip from 'jszip'
 import initSqlJs from 'sql.js'
 import { cspViolations, currentRoute, useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
@@ -138,6 +140,28 @@ describe('story library of a guest', () => {
       assert.equal(await page.evaluate(() => localStorage.getItem('iw-last-story:local')), null)
 
       assert.deepEqual(await cspViolations(page), [])
+      assert.deepEqual(consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror'), [])
+    } finally {
+      await browser.close()
+    }
+  })
+
+  it('refuses a Word zip bomb and a Word file with a 20 MB picture at once, and opens no dialog', async () => {
+    const bomb = await JSZip.loadAsync(await wordFile(['Departure']))
+    bomb.file('word/document.xml', 'a'.repeat(40 * 1024 * 1024))
+    const bombBytes = await bomb.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' })
+    const picture = new ImageRun({ type: 'png', data: randomBytes(20 * 1024 * 1024), transformation: { width: 100, height: 100 } })
+    const pictureBytes = Buffer.from(await Packer.toBuffer(new Document({ sections: [{ children: [new Paragraph({ children: [picture] })] }] })))
+    const browser = await site.launchBrowser()
+    try {
+      const { page, consoleLines } = await browser.openApp({ path: '/stories', storage: GUEST })
+      await waitForMount(page)
+      await page.getByText('My Stories').waitFor()
+      await chooseFile(page, 'Bomb.docx', bombBytes)
+      await page.getByText('That .docx unpacks to far more than its size (a damaged or hostile file), so it was not opened').waitFor()
+      await chooseFile(page, 'Holiday.docx', pictureBytes)
+      await page.getByText('That .docx holds a picture of 20.0 MB; pictures up to 2.0 MB can be imported.', { exact: false }).waitFor()
+      assert.equal(await page.getByText('Import Word document').count(), 0)
       assert.deepEqual(consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror'), [])
     } finally {
       await browser.close()
