@@ -65,6 +65,19 @@ describe('a chapter save waiting in the queue', () => {
     expect(await serverTexts(storyId, chapter!)).toEqual(['Typed while the server refused.\nTyped after reopening.'])
   })
 
+  it('is what the chapter reopens with after a replay that still conflicts', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const road = await openAccountRoad(UID, storyId)
+    await road.open(chapter!)
+    standin.faults.set('saveChapterPack', { drop: true })
+    expect(await road.save(chapter!, docOf(paragraph('p1', 'Mine, offline.')))).toMatchObject({ ok: true, offline: true })
+
+    // Back online, every save of the chapter meets a conflict (another device keeps saving it).
+    standin.faults.set('saveChapterPack', { status: 409, body: { statusCode: 409, data: { conflict: { counter: 9 } } } })
+    expect(await road.replay()).toBe('conflict')
+    expect(await road.open(chapter!)).toEqual(docOf(paragraph('p1', 'Mine, offline.')))
+  })
+
   it('is sent first when the server takes it again, and the chapter opens with the server\'s copy of it', async () => {
     const { storyId, ids: [chapter] } = await newStory()
     const road = await openAccountRoad(UID, storyId)
