@@ -117,6 +117,7 @@ function withText(text, call) {
 // no call besides the check itself once the buffer is large enough. The view is made again when the module's
 // memory has grown (which detaches the old one).
 let input = { pointer: 0, capacity: 0, view: new Uint8Array(0) }
+const SHORT_TEXT = 32
 
 function intoInput(text) {
   if (typeof text !== 'string') throw new TypeError('lexicon: expected a text')
@@ -124,6 +125,17 @@ function intoInput(text) {
   if (capacity > input.capacity) input = { pointer: wasm.lexicon_input_buffer(capacity), capacity, view: null }
   if (input.view?.buffer !== wasm.memory.buffer) {
     input.view = new Uint8Array(wasm.memory.buffer, input.pointer, input.capacity)
+  }
+  // A short ASCII word, the usual lone word, is copied code by code: quicker than setting up an encoding.
+  if (text.length <= SHORT_TEXT) {
+    const view = input.view
+    let i = 0
+    for (; i < text.length; i++) {
+      const code = text.charCodeAt(i)
+      if (code >= 0x80) break
+      view[i] = code
+    }
+    if (i === text.length) return i
   }
   return encoder.encodeInto(text, input.view).written
 }

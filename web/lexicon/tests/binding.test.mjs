@@ -96,6 +96,11 @@ test('checkText and isKnown stay right as texts grow and the module memory grows
   assert.deepEqual([...lexicon.checkText('cat teh')], [4, 7])
   assert.equal(lexicon.isKnown('Paris'), true)
   assert.equal(lexicon.isKnown('zorp'), false)
+  // Short words are copied in code by code while they are ASCII; one that is not is encoded whole.
+  assert.equal(lexicon.isKnown('Se\u00f1or'), true)
+  assert.equal(lexicon.isKnown('Se\u00f1ores'), false)
+  assert.equal(lexicon.isKnown('the\ud800'), false)
+  assert.equal(lexicon.isKnown('the'), true)
   assert.deepEqual([...first], [0, 3], 'a result is a copy, not a view of module memory')
   other.free()
   lexicon.free()
