@@ -1,12 +1,15 @@
 // The story library in the real host: it lists the story files of the application-data folder's "wolds" folder,
-// and a .wold story file chosen through its file input becomes one more story there, opened and listed.
+// passing over one that another program holds locked, and a .wold story file chosen through its file input
+// becomes one more story there, opened and listed.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { readdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
+import { createInterface } from 'node:readline';
 import { after, afterEach, before, describe, test } from 'node:test';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
-import { DesktopApp, appIdentifier, makeDataHome, waitFor } from './harness.mjs';
+import { DesktopApp, appIdentifier, buildDir, makeDataHome, waitFor } from './harness.mjs';
 
 const slow = { timeout: 45_000, interval: 200 };
 
@@ -68,6 +71,28 @@ function chooseFile(app, name, bytes) {
   );
 }
 
+const BUSY = 'This story file is busy: another program is using it (database is locked)';
+
+/** Another program holding a story file: the story-database bridge, in a transaction that locks the file. */
+async function holdLocked(folder, fileName) {
+  const child = spawn(path.join(buildDir, 'wold_db_bridge'), [folder], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const answers = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const call = async (id, cmd, args) => {
+    child.stdin.write(`${JSON.stringify({ id, cmd, args })}\n`);
+    const answer = JSON.parse((await answers.next()).value);
+    if (answer.error !== undefined) throw new Error(`${cmd}: ${answer.error}`);
+  };
+  const file = path.join(folder, fileName);
+  await call(1, 'wold_db_open', { path: file });
+  await call(2, 'wold_db_execute', { path: file, sql: 'BEGIN EXCLUSIVE', params: [] });
+  return {
+    release: () => new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.stdin.end();
+    }),
+  };
+}
+
 describe('the story library under the host', () => {
   let home;
   let app;
@@ -80,6 +105,30 @@ describe('the story library under the host', () => {
   });
   after(async () => {
     await rm(home.root, { recursive: true, force: true });
+  });
+
+  test('lists the other stories at once while another program holds a story file, and logs why', async (t) => {
+    const own = await makeDataHome();
+    t.after(() => rm(own.root, { recursive: true, force: true }));
+    const appDataDir = path.join(own.dataHome, appIdentifier);
+    await seedDesktopStory(appDataDir, { title: 'Quiet Harbour', chapters: [['Gulls over the slipway.']] });
+    const { storyId } = await seedDesktopStory(appDataDir, { title: 'Held Elsewhere', chapters: [['Locked away.']] });
+    const holder = await holdLocked(path.join(appDataDir, 'wolds'), `${storyId}.wold`);
+    try {
+      app = await DesktopApp.launch({ executable: 'inkwold', home: own });
+      await openLibrary(app);
+      const listed = await waitForLibrary(app, 1);
+      assert.ok(listed.titles.includes('Quiet Harbour'), JSON.stringify(listed));
+      assert.ok(!listed.titles.includes('Held Elsewhere'), JSON.stringify(listed));
+      await waitFor(() => app.log().includes(BUSY), { ...slow, what: 'the busy story to be logged as busy', describe: () => app.log().slice(-2000) });
+      assert.ok(!app.log().includes('no meta table'), 'a busy file is not called a foreign one');
+    } finally {
+      await holder.release();
+    }
+    await app.evaluate(() => location.reload());
+    await openLibrary(app);
+    const relisted = await waitForLibrary(app, 2);
+    assert.ok(relisted.titles.includes('Held Elsewhere'), JSON.stringify(relisted));
   });
 
   test('lists the story files of the data folder and adds an imported .wold file', async () => {
