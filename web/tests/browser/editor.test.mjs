@@ -107,6 +107,34 @@ describe('change report', () => {
     assert.deepEqual(textsOf(changes[0].args[0]), ['First paragraph', 'Secondxy paragraph', 'Third paragraph'])
   })
 
+  test('steady typing with pauses under 2,000 ms is reported 5,000 ms after its first change, and the wait starts again', async () => {
+    await openEditors({ content: threeParagraphs() })
+    await select(0, [0, 5])
+    const firstKey = await now()
+    const typeFor = async (ms) => {
+      for (let typed = 0; typed < ms; typed += 1500) {
+        await page.keyboard.type('k')
+        await page.clock.runFor(1500)
+      }
+    }
+    await typeFor(4500)
+    assert.equal((await events('change')).length, 0, 'not before 5,000 ms')
+    await typeFor(1500)
+    let changes = await events('change')
+    assert.equal(changes.length, 1, 'reported although the author never paused for 2,000 ms')
+    assert.equal(changes[0].at - firstKey, 5000)
+    assert.equal(textsOf(changes[0].args[0])[0], 'Firstkkkk paragraph')
+
+    // The next change starts a fresh wait: a short burst is reported 2,000 ms after its last key as before.
+    await page.keyboard.type('z')
+    const lastKey = await now()
+    await page.clock.runFor(2000)
+    changes = await events('change')
+    assert.equal(changes.length, 2)
+    assert.equal(changes[1].at - lastKey, 2000)
+    assert.equal(textsOf(changes[1].args[0])[0], 'Firstkkkkz paragraph')
+  })
+
   test('flush reports a pending change synchronously once; cancelPending drops it; unmounting flushes', async () => {
     await openEditors({ content: threeParagraphs() })
     assert.equal(await page.evaluate(() => { window.fixture.editor(0).flush(); return window.fixture.eventsNamed('change').length }), 0)
