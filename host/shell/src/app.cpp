@@ -1,12 +1,15 @@
 #include "shell/app.h"
 
 #include <charconv>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
@@ -14,6 +17,7 @@
 #include "app_scheme.h"
 #include "gobject_ptr.h"
 #include "ipc_bridge.h"
+#include "services/close_guard.h"
 #include "services/downloads.h"
 #include "shell/services.h"
 #include "window.h"
@@ -54,6 +58,12 @@ class WindowTable final : public WindowSet, public std::enable_shared_from_this<
     std::lock_guard lock(mutex_);
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second.get();
+  }
+  std::vector<GObjectPtr<WebKitWebView>> web_views() const {
+    std::lock_guard lock(mutex_);
+    std::vector<GObjectPtr<WebKitWebView>> views;
+    for (const auto& [label, window] : windows_) views.push_back(GObjectPtr<WebKitWebView>::retain(window->web_view()));
+    return views;
   }
 
   bool contains(std::string_view label) const override { return find(label) != nullptr; }
@@ -232,6 +242,29 @@ struct App::Impl {
     windows->remove(label);
     if (windows->empty()) g_main_loop_quit(loop.get());
   }
+
+  // The system asks the app to end (log-out, shut-down, an update, Ctrl+C, a closed terminal): every page stores
+  // its latest work as on closing its window, within the close guard's time limit, and then the event loop ends.
+  // Nobody may be there to answer a question, so a failed store does not hold the app back.
+  void end_on_request() {
+    if (ending) return;
+    ending = true;
+    struct Ending {
+      OwnedPtr<GMainLoop, g_main_loop_unref> loop;
+      std::size_t waiting;
+    };
+    const auto views = windows->web_views();
+    auto end = std::make_shared<Ending>(Ending{OwnedPtr<GMainLoop, g_main_loop_unref>(g_main_loop_ref(loop.get())),
+                                               views.size()});
+    if (views.empty()) g_main_loop_quit(loop.get());
+    for (const auto& view : views) {
+      run_before_close(view.get(), [end](BeforeClose) {
+        if (--end->waiting == 0) g_main_loop_quit(end->loop.get());
+      });
+    }
+  }
+
+  bool ending = false;
 };
 
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -308,7 +341,16 @@ Status App::run() {
       return Error{"the set-up step failed: " + set_up.error()};
     }
   }
+  const GSourceFunc on_end_request = [](gpointer impl) -> gboolean {
+    static_cast<App::Impl*>(impl)->end_on_request();
+    return G_SOURCE_CONTINUE;
+  };
+  std::vector<guint> signal_sources;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources.push_back(g_unix_signal_add(signal, on_end_request, impl_.get()));
+  }
   if (!impl_->windows->empty()) g_main_loop_run(impl_->loop.get());
+  for (const guint source : signal_sources) g_source_remove(source);
   impl_->windows->clear();
   return {};
 }

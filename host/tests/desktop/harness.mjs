@@ -1,9 +1,10 @@
 // Drives the real host under WebKitWebDriver: one driver on a free 127.0.0.1 port per app, a session whose
 // browser binary is a host executable of build/host-test, fresh XDG data, cache and config homes per app, page
 // scripts run through the WebDriver protocol, the app's console read from its standard output (test builds
-// write console messages there), the windows read with xwininfo. close() ends the session and kills every
+// write console messages there), the windows read with xwininfo and xdotool. close() ends the session and kills every
 // process the driver started.
 import { spawn, execFile } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, readdir, readFile, readlink, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -39,6 +40,10 @@ export async function waitFor(check, { timeout = 10_000, interval = 100, what = 
     await sleep(interval);
   }
 }
+
+// A check for waitFor: the process has ended (gone, or a zombie its parent has not reaped yet).
+export const processGone = (pid) => () =>
+  !existsSync(`/proc/${pid}`) || /State:\s+Z/.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -89,6 +94,13 @@ export async function appWindows() {
     windows.push({ id, width: Number(width), height: Number(height), x: Number(x), y: Number(y) });
   }
   return windows;
+}
+
+/** The id of a viewable top-level window with exactly this title (such as a native dialog), if any. */
+export async function windowTitled(title) {
+  const run = promisify(execFile);
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => ({ stdout: '' }));
+  return stdout.trim().split('\n').filter(Boolean)[0];
 }
 
 export const isSplash = (w) => w.width === 420 && w.height === 320;

@@ -1,8 +1,8 @@
-// The hook the desktop shell calls before it closes the window, so the latest text is stored first.
+// The hook the desktop shell calls before it closes the window or the app ends, so the latest text is stored first.
 
 declare global {
   interface Window {
-    /** Resolves once the open chapter's latest text is stored (or its save has failed). */
+    /** Resolves once the open chapter's latest text is stored; rejects when it could not be stored. */
     __inkwoldBeforeClose?: () => Promise<void>
   }
 }
