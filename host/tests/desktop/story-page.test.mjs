@@ -2,45 +2,13 @@
 // same application-data folder shows it again, also when the window is closed before the autosave delay ran out;
 // the spelling engine, a WebAssembly module, runs under the host's content security policy and marks a misspelling.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
 import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
-import { DesktopApp, appIdentifier, makeDataHome, waitFor } from './harness.mjs';
-
-const slow = { timeout: 45_000, interval: 200 };
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
-const pageText = (app) =>
-  app.evaluate(() => ({
-    editor: document.querySelector('.ProseMirror')?.textContent ?? null,
-    chip: document.querySelector('.save-chip')?.textContent.trim() ?? null,
-    notFound: document.body.textContent.includes('Story not found.'),
-  }));
-
-async function openStory(app, storyId) {
-  await app.waitForPage('/index.html');
-  // The welcome splash opens the story list first; the story is opened from there.
-  await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
-    ...slow,
-    what: 'the welcome splash to open the story list',
-  });
-  await app.evaluate((id) => { location.hash = `#/stories/${id}`; }, storyId);
-  return waitFor(() => pageText(app).then((state) => (state.editor !== null || state.notFound) && state), {
-    ...slow,
-    what: 'the story page',
-  });
-}
-
-const processGone = (pid) => () => !existsSync(`/proc/${pid}`) || /State:\s+Z/.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
-
-/** Types into the editor through the driver, as keystrokes. */
-async function typeInEditor(app, text) {
-  const found = await app.client.request('POST', `${app.session}/element`, { using: 'css selector', value: '.ProseMirror' });
-  await app.client.request('POST', `${app.session}/element/${found[ELEMENT]}/value`, { text });
-}
+import { DesktopApp, appIdentifier, makeDataHome, processGone, waitFor } from './harness.mjs';
+import { openStory, pageText, slow, typeInEditor } from './writing-page.mjs';
 
 describe('the writing page under the host', () => {
   let home;
