@@ -2,7 +2,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { BrowserStoryBackend, type KeyValueStore } from './browser-story-backend'
+import { BrowserStoryBackend, StorageFullError, type KeyValueStore } from './browser-story-backend'
 import type { HostInvoke } from './host-db-driver'
 import { HostStoryBackend, type DesktopFiles } from './host-story-backend'
 import { loadSqlJs } from './sql-js-loader'
@@ -121,7 +121,7 @@ function memoryStore(entries: Record<string, string> = {}, { listable = true } =
   const store: KeyValueStore = {
     getItem: (key) => items.get(key) ?? null,
     setItem: (key, value) => {
-      if (full && key !== 'iw-wolds:index') throw new Error('QuotaExceededError')
+      if (full && key !== 'iw-wolds:index') throw new DOMException(`Setting the value of '${key}' exceeded the quota.`, 'QuotaExceededError')
       writes.push(key)
       items.set(key, value)
     },
@@ -181,15 +181,26 @@ describe('BrowserStoryBackend', () => {
     await expect(reopened.run(`INSERT INTO child (parent_id) VALUES ('nobody')`)).rejects.toThrow(/FOREIGN KEY/)
   })
 
-  it('fails a change the store cannot keep and goes back to the stored copy', async () => {
+  it('fails a change the store has no room for with a plain error and goes back to the stored copy', async () => {
     const memory = memoryStore()
     const { driver } = await new BrowserStoryBackend(memory.store).open('s1')
     await driver.run('CREATE TABLE notes (body TEXT)')
+    await driver.run(`INSERT INTO notes (body) VALUES ('kept')`)
+    const stored = memory.items.get('iw-wolds:s1')
     memory.fill()
-    await expect(driver.run(`INSERT INTO notes (body) VALUES ('lost')`)).rejects.toThrow('QuotaExceededError')
+    const full = /^The browser's storage has no room for this story \(0\.0 million characters\): the change is not stored\.$/
+    await expect(driver.run(`INSERT INTO notes (body) VALUES ('lost')`)).rejects.toThrow(full)
     await expect(driver.transaction(() => driver.run(`INSERT INTO notes (body) VALUES ('lost too')`)))
-      .rejects.toThrow('QuotaExceededError')
-    expect(await driver.all('SELECT body FROM notes')).toEqual([])
+      .rejects.toBeInstanceOf(StorageFullError)
+    expect(await driver.all('SELECT body FROM notes')).toEqual([{ body: 'kept' }])
+    expect(memory.items.get('iw-wolds:s1')).toBe(stored)
+  })
+
+  it('passes on a write failure other than a full quota unchanged', async () => {
+    const memory = memoryStore()
+    const broken = new Error('the storage is disabled')
+    const { driver } = await new BrowserStoryBackend({ ...memory.store, setItem: () => { throw broken } }).open('s1')
+    await expect(driver.run('CREATE TABLE notes (body TEXT)')).rejects.toBe(broken)
   })
 
   it('shares one engine load between opens', async () => {

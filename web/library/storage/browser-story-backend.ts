@@ -27,6 +27,20 @@ export function localStorageStore(storage: Storage): KeyValueStore {
   }
 }
 
+/** A write the browser's storage refused for lack of room (its quota), told apart so the page can say so. */
+export class StorageFullError extends Error {
+  constructor(storedChars: number) {
+    super(`The browser's storage has no room for this story (${(storedChars / 1e6).toFixed(1)} million characters): `
+      + 'the change is not stored.')
+    this.name = 'StorageFullError'
+  }
+}
+
+/** Browsers name their quota error "QuotaExceededError" (older Firefox: "NS_ERROR_DOM_QUOTA_REACHED"). */
+function isQuotaError(error: unknown): boolean {
+  return error instanceof DOMException && (error.name === 'QuotaExceededError' || error.name === 'NS_ERROR_DOM_QUOTA_REACHED')
+}
+
 const KEY_PREFIX = 'iw-wolds:'
 const INDEX_KEY = `${KEY_PREFIX}index`
 
@@ -134,16 +148,17 @@ class BrowserDbDriver implements StoryDbDriver {
   }
 
   /**
-   * A failed write (a full quota) fails the operation, and the database in memory goes back to the stored
-   * copy so that what the page works on never differs from what a reload would find.
+   * A failed write (a full quota: `StorageFullError`) fails the operation, and the database in memory goes back to
+   * the stored copy so that what the page works on never differs from what a reload would find.
    */
   private writeBack(): void {
+    const stored = bytesToBase64(this.database.export())
     try {
-      this.store.setItem(this.key, bytesToBase64(this.database.export()))
+      this.store.setItem(this.key, stored)
     } catch (failure) {
       this.database.close()
       this.database = this.loadStored()
-      throw failure
+      throw isQuotaError(failure) ? new StorageFullError(stored.length) : failure
     }
   }
 }
