@@ -48,10 +48,12 @@ function forgedToken(claims: Record<string, unknown>, header: Record<string, unk
   return `${part(header)}.${part(payload)}.${signature}`
 }
 
+/** A new story, whose first chapter is renamed "One". */
 async function storyWithChapter(user = owner) {
   const story = (await post(user, `/api/${user.uid}/stories`, { title: 'The Loom' })).body
-  const chapter = (await post(user, `/api/${user.uid}/stories/${story.id}/segments`, { title: 'One' })).body
-  return { story, chapter, base: `/api/${user.uid}/stories/${story.id}` }
+  const base = `/api/${user.uid}/stories/${story.id}`
+  await post(user, `${base}/segments/${story.segments[0].id}`, { title: 'One' })
+  return { story, chapter: { ...story.segments[0], title: 'One' }, base }
 }
 
 describe('ID tokens', () => {
@@ -123,6 +125,14 @@ describe('optimistic counters', () => {
 })
 
 describe('stories', () => {
+  it('create a story with its first chapter, as the guest workspace does', async () => {
+    const story = (await post(owner, `/api/${owner.uid}/stories`, { title: 'Fresh' })).body
+    expect(story.segments).toMatchObject([{ kind: 'chapter', title: 'Chapter 1', word_count: 0 }])
+    expect(story.segment_order).toEqual([story.segments[0].id])
+    const head = (await get(owner, `/api/${owner.uid}/stories/${story.id}/segments/${story.segments[0].id}`)).body
+    expect(head).toMatchObject({ save_counter: 0, manifest_id: expect.any(String) })
+  })
+
   it('keep another user\'s story out of reach as if it did not exist', async () => {
     const { story } = await storyWithChapter()
     expect((await get(stranger, `/api/${stranger.uid}/stories/${story.id}`)).status).toBe(404)

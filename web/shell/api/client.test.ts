@@ -95,9 +95,10 @@ function storyPack(counter: number): StoryPack {
   return { format: 'wold-story-pack', version: 1, counter, cuts: [], revisions: [] }
 }
 
+/** A new story's first chapter. */
 async function newChapter() {
   const story = await createStory(ann.uid, 'Saves')
-  const chapter = await addSegment(ann.uid, story.id)
+  const [chapter] = (await fetchStory(ann.uid, story.id)).segments as [{ id: string }]
   const head = await fetchChapterPack(ann.uid, story.id, chapter.id)
   return { storyId: story.id, chapterId: chapter.id, head }
 }
@@ -198,7 +199,7 @@ describe('records the callers validate', () => {
     const bundle = await exportStory(ann.uid, storyId)
     expect(parseBundle(bundle).chapters).toHaveLength(1)
     const copy = await importStory(ann.uid, bundle)
-    expect((await fetchStory(ann.uid, copy.id)).segments.map((segment) => segment.title)).toEqual(['New Chapter'])
+    expect((await fetchStory(ann.uid, copy.id)).segments.map((segment) => segment.title)).toEqual(['Chapter 1'])
   })
 })
 

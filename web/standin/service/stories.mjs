@@ -133,6 +133,8 @@ export const storyRoutes = [
       const { title = '' } = objectBody(body)
       if (typeof title !== 'string') throw badRequest('title must be a text')
       const story = newStory(params.uid, { title }, now)
+      // As in the guest workspace, a new story opens at its first chapter.
+      addChapter(story, { title: 'Chapter 1' }, now)
       state.stories.set(story.id, story)
       return fullStoryRecord(story)
     },

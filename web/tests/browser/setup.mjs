@@ -91,7 +91,9 @@ export function useBrowserTestSite({ csp = false, build = null, accounts = false
     /** A story of one chapter of `account`, made through the service: `{ storyId, chapterId }`. */
     async createStory(account, { title = 'Harbour', chapterTitle = 'Chapter 1' } = {}) {
       const story = await site.callService(account, 'stories', { title })
-      const chapter = await site.callService(account, `stories/${story.id}/segments`, { kind: 'chapter', title: chapterTitle })
+      // A new story comes with its first chapter, "Chapter 1".
+      const [chapter] = story.segments
+      if (chapterTitle !== chapter.title) await site.callService(account, `stories/${story.id}/segments/${chapter.id}`, { title: chapterTitle })
       return { storyId: story.id, chapterId: chapter.id }
     },
   }

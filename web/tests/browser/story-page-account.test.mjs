@@ -16,12 +16,12 @@ async function accountWithStory() {
   return { ...account, ...(await site.createStory(account)) }
 }
 
-async function openStory(browser, account, { draftCache = true } = {}) {
+async function openStory(browser, account, { draftCache = true, editor = true } = {}) {
   const opened = await browser.openApp({
     path: `/stories/${account.storyId}`, as: account, storage: draftCache ? { 'iw-draft-cache': '1' } : {},
   })
   await waitForMount(opened.page)
-  await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
+  if (editor) await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
   return opened
 }
 
@@ -37,6 +37,27 @@ const chip = (page, text, timeout = 15000) =>
 const serverPack = (account) => site.standin.state.stories.get(account.storyId).chapters.get(account.chapterId).pack
 
 describe('story page for a signed-in author', () => {
+  it('opens a new story at its first chapter, and a story without chapters at the rail\'s add control', async () => {
+    const browser = await site.launchBrowser()
+    try {
+      const account = await site.createAccount({ email: 'newcomer@example.com', displayName: 'Newcomer' })
+      const story = await site.callService(account, 'stories', { title: 'Harbour' })
+      const { page } = await openStory(browser, { ...account, storyId: story.id })
+      await page.locator('.chapter-pane .v-list-item', { hasText: 'Chapter 1' }).waitFor({ timeout: 10000 })
+      assert.equal(site.standin.state.stories.get(story.id).order.length, 1)
+
+      const bare = { format: 'inkwold-story', version: 3, story: { title: 'Bare' }, chapters: [] }
+      const empty = await site.callService(account, 'stories/import', { bundle: bare })
+      const opened = await openStory(browser, { ...account, storyId: empty.id }, { editor: false })
+      const add = opened.page.getByRole('button', { name: 'Add chapter' })
+      await add.waitFor({ timeout: 20000 })
+      await add.click()
+      await opened.page.locator('.ProseMirror').waitFor({ timeout: 20000 })
+    } finally {
+      await browser.close()
+    }
+  })
+
   it('saves to the service and finds the text again after a reload', async () => {
     const browser = await site.launchBrowser()
     try {

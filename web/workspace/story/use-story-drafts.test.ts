@@ -62,7 +62,8 @@ async function edited(pack: ChapterPack, text: string): Promise<ChapterPack> {
 
 async function newStory(chapters = 1) {
   const story = await storyApi.createStory(UID, 'Tide')
-  for (let i = 0; i < chapters; i++) await storyApi.addSegment(UID, story.id)
+  // A new story comes with its first chapter.
+  for (let i = 1; i < chapters; i++) await storyApi.addSegment(UID, story.id)
   const full = await storyApi.fetchStory(UID, story.id)
   const cache = memoryCache()
   const drafts = useStoryDrafts(UID, story.id, async () => cache)
