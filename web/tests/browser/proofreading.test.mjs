@@ -2,6 +2,7 @@
 // and moves on, the approvals are stored in the story file, and editing an approved paragraph flags it again.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
+import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
 import { waitForMount, useBrowserTestSite } from './setup.mjs'
 
@@ -51,5 +52,36 @@ describe('proofreading pass', () => {
     assert.deepEqual(await marks(), ['proof-passed', 'proof-current proof-touched', 'proof-passed'])
     await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 10000 })
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
+  })
+
+  it('approves a paragraph of an imported Word document before anything is typed in it', async () => {
+    const children = [
+      new Paragraph({ text: 'Landfall', heading: HeadingLevel.HEADING_1 }),
+      ...PARAGRAPHS.map((text) => new Paragraph(text)),
+    ]
+    const docx = Buffer.from(await Packer.toBuffer(new Document({ sections: [{ children }] })))
+    // A browser of its own, where the legend has not been seen yet.
+    const own = await site.launchBrowser()
+    const { page, consoleLines } = await own.openApp({ path: '/stories', storage: { 'iw-local-stories': '1' } })
+    await waitForMount(page)
+    await page.locator('.story-library input[type=file]').setInputFiles({ name: 'Landfall.docx', mimeType: 'application/octet-stream', buffer: docx })
+    await page.getByText('1 chapter:').waitFor({ timeout: 15000 })
+    await page.getByRole('button', { name: 'Import', exact: true }).last().click()
+    await page.locator('.ProseMirror').getByText('Gulls argued overhead.').waitFor({ timeout: 15000 })
+
+    await page.getByRole('button', { name: 'Status' }).click()
+    await page.getByRole('listitem').filter({ hasText: 'Proofreading' }).click()
+    const legend = page.locator('.v-overlay__content', { hasText: 'Work down the chapter a paragraph at a time.' })
+    await legend.getByRole('button', { name: 'Got it' }).click()
+    await legend.waitFor({ state: 'hidden' })
+
+    await page.locator('.ProseMirror > p').first().click()
+    await page.keyboard.press('Control+Shift+P')
+    await page.waitForFunction(() => document.querySelector('.proof-bar__count')?.textContent?.replace(/\s/g, '') === '1/3')
+    await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 10000 })
+    await page.reload()
+    await waitForMount(page)
+    await page.waitForFunction(() => document.querySelector('.proof-bar__count')?.textContent?.replace(/\s/g, '') === '1/3', null, { timeout: 15000 })
+    assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror' || line.type === 'error'), [])
   })
 })
