@@ -117,4 +117,35 @@ describe('chapters of a signed-in author', () => {
     await rail.getByRole('button', { name: 'Recently deleted (1)' }).waitFor()
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror'), [])
   })
+
+  it('sends a chapter title once when Enter commits it, and once more when it changes again', async () => {
+    const account = await site.createAccount({ email: 'titles@example.com', displayName: 'Title Writer' })
+    const { storyId, chapterId } = await site.createStory(account)
+    // A browser of its own, signed in as this author only.
+    const browser = await site.launchBrowser()
+    const { page } = await browser.openApp({ path: `/stories/${storyId}`, as: account })
+    await waitForMount(page)
+    await page.locator('.ProseMirror').waitFor({ timeout: 20000 })
+    const titleSaves = []
+    page.on('request', (request) => {
+      if (request.method() === 'POST' && new URL(request.url()).pathname.endsWith(`/segments/${chapterId}`)) titleSaves.push(request.postDataJSON())
+    })
+    // A service slow to answer: the author presses Enter and moves on before the title is stored.
+    await page.route(`**/segments/${chapterId}`, async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 800))
+      await route.fallback()
+    })
+    const heading = page.getByRole('textbox', { name: 'Chapter title', exact: true })
+    const rail = page.locator('.chapter-pane')
+
+    await heading.fill('Low Water')
+    await heading.press('Enter')
+    await page.locator('.ProseMirror').click()
+    await rail.getByText('Low Water').waitFor({ timeout: 10000 })
+    await heading.fill('High Water')
+    await page.locator('.ProseMirror').click()
+    await rail.getByText('High Water').waitFor({ timeout: 10000 })
+    await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 10000 })
+    assert.deepEqual(titleSaves, [{ title: 'Low Water' }, { title: 'High Water' }])
+  })
 })

@@ -145,13 +145,13 @@ describe('ChapterHeading', () => {
     expect(wrapper.find('input[aria-label="Chapter title"]').exists()).toBe(field)
   })
 
-  it('emits the typed title, and save on Enter and on change', async () => {
+  it('emits the typed title, and one save per committed change (Enter commits through the browser\'s change)', async () => {
     const wrapper = mountKit(ChapterHeading, { modelValue: 'Rain' })
     const input = wrapper.find('input')
     await input.setValue('Rain Again')
     await input.trigger('keydown', { key: 'Enter' })
     expect(wrapper.emitted('update:modelValue')!.at(-1)).toEqual(['Rain Again'])
-    expect(wrapper.emitted('save')!.length).toBeGreaterThanOrEqual(2)
+    expect(wrapper.emitted('save')).toHaveLength(1)
   })
 
   it('offers the title-page fields on a front-matter page, the word count in its roundings', async () => {
