@@ -206,17 +206,58 @@ describe('profile editor', () => {
     }
   })
 
-  it('saves the bio on Enter and empties the field', async () => {
+  /** Types into a field as the writer does, without committing it. */
+  async function type(label: string, text: string): Promise<void> {
+    const control = field(label)
+    control.value = text
+    control.dispatchEvent(new Event('input'))
+    await nextTick()
+  }
+  const pressEnter = (label: string) => field(label).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+
+  it('shows the stored bio, saves it on Enter once changed, and an untouched one never overwrites it', async () => {
     const user = signIn('ada', { ...ada })
     await open(ProfileEditor, { path: '/update-profile' })
-    const bio = field('Bio')
-    bio.value = 'A new bio.'
-    bio.dispatchEvent(new Event('input'))
-    bio.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+    expect(field('Bio').value).toBe('Old bio')
+    pressEnter('Bio')
+    await settle()
+    expect(api.saveProfile).not.toHaveBeenCalled()
+
+    await type('Bio', 'A new bio.')
+    pressEnter('Bio')
     await settle()
     expect(api.saveProfile).toHaveBeenCalledExactlyOnceWith('ada', { description: 'A new bio.' })
     expect(user.profile!.description).toBe('A new bio.')
-    expect(field('Bio').value).toBe('')
+    expect(field('Bio').value).toBe('A new bio.')
+  })
+
+  it.each([
+    ['Bio', (text: string) => ({ description: text })],
+    ['Display Name', (text: string) => ({ display_name: text })],
+  ] as const)('keeps what is typed in %s while its save is on its way', async (label, patch) => {
+    signIn('ada', { ...ada })
+    await open(ProfileEditor, { path: '/update-profile' })
+    let answer!: () => void
+    api.saveProfile.mockImplementationOnce((_uid: string, sent: object) => new Promise((resolve) => { answer = () => resolve(sent) }))
+    await type(label, 'First')
+    if (label === 'Bio') pressEnter(label)
+    else field(label).dispatchEvent(new Event('change', { bubbles: true }))
+    await settle()
+    await type(label, 'First, then more')
+    answer()
+    await settle()
+    expect(api.saveProfile).toHaveBeenCalledExactlyOnceWith('ada', patch('First'))
+    expect(field(label).value).toBe('First, then more')
+  })
+
+  it('leaves a field being typed in alone when the stored profile changes', async () => {
+    const user = signIn('ada', { ...ada })
+    await open(ProfileEditor, { path: '/update-profile' })
+    await type('Phone', '555 01')
+    await type('Bio', 'Half a thought')
+    user.applyProfilePatch({ genres: ['poetry'], contact: { phone: '555', email: 'ada@example.org' }, description: 'Old bio' })
+    await settle()
+    expect([field('Phone').value, field('Contact email').value, field('Bio').value]).toEqual(['555 01', 'ada@example.org', 'Half a thought'])
   })
 
   it('saves the contact without blank fields, and an all-blank contact as an empty object', async () => {
