@@ -64,7 +64,10 @@ export function formatAssetSize(bytes: number): string {
 
 export function formatReleaseDate(value: string | number | null | undefined): string {
   if (value === '' || value === null || value === undefined) return ''
-  const date = new Date(value)
+  // The day as written ("2026-03-05", with or without a time), else the day of the moment in UTC: a release
+  // date names a day, and reading it in a visitor's zone west of UTC would show the day before.
+  const day = typeof value === 'string' ? /^(\d{4})-(\d{2})-(\d{2})/.exec(value) : null
+  const date = day ? new Date(Date.UTC(Number(day[1]), Number(day[2]) - 1, Number(day[3]))) : new Date(value)
   if (Number.isNaN(date.getTime())) return ''
-  return date.toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' })
+  return date.toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric', timeZone: 'UTC' })
 }

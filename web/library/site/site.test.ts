@@ -43,6 +43,10 @@ describe('installers', () => {
 
   it('writes dates in long US English and leaves an empty date empty', () => {
     expect(formatReleaseDate('2026-03-05T12:00:00')).toBe('March 5, 2026')
+    expect(formatReleaseDate('2026-03-05')).toBe('March 5, 2026')
+    expect(formatReleaseDate('2026-03-05T23:30:00-08:00')).toBe('March 5, 2026')
+    expect(formatReleaseDate(Date.UTC(2026, 2, 5))).toBe('March 5, 2026')
+    expect(formatReleaseDate('soon')).toBe('')
     expect(formatReleaseDate('')).toBe('')
     expect(formatReleaseDate(null)).toBe('')
   })

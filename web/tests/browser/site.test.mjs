@@ -19,7 +19,7 @@ describe('site pages', () => {
     site.standin.state.releases = [{
       version: '0.3.0',
       name: 'Inkwold 0.3.0',
-      published_at: '2026-03-05T12:00:00',
+      published_at: '2026-03-05',
       notes: '## Faster saves\n<b>bold?</b>',
       assets: [
         { name: 'Inkwold-0.3.0.AppImage', size: 12_582_912, download: '/files/Inkwold-0.3.0.AppImage' },
@@ -31,6 +31,13 @@ describe('site pages', () => {
     try {
       const primary = page.getByRole('link', { name: 'Download for Linux' })
       await primary.waitFor()
+      // The release's day, also for a visitor west of UTC.
+      const cdp = await page.context().newCDPSession(page)
+      await cdp.send('Emulation.setTimezoneOverride', { timezoneId: 'America/Los_Angeles' })
+      await page.reload()
+      await waitForMount(page)
+      await page.getByText('Inkwold 0.3.0 — published March 5, 2026').waitFor({ timeout: 10000 })
+      assert.equal(await page.evaluate(() => new Date(2026, 0, 1).getTimezoneOffset()), 480)
       assert.equal(await primary.getAttribute('href'), `${site.config.apiBase}/files/Inkwold-0.3.0.AppImage`)
       await page.getByText('.AppImage · 12.0 MB').waitFor()
       assert.equal((await page.locator('.download__others').innerText()).trim(), 'Windows (.msi)')
