@@ -115,7 +115,7 @@ function withText(text, call) {
 
 // The module's input buffer, reused by the checks: a text is encoded straight into it, with no allocation and
 // no call besides the check itself once the buffer is large enough. The view is made again when the module's
-// memory has grown (which detaches the old one).
+// memory has grown, which detaches the old one and leaves it empty.
 let input = { pointer: 0, capacity: 0, view: new Uint8Array(0) }
 const SHORT_TEXT = 32
 
@@ -123,7 +123,7 @@ function intoInput(text) {
   if (typeof text !== 'string') throw new TypeError('lexicon: expected a text')
   const capacity = text.length * 3
   if (capacity > input.capacity) input = { pointer: wasm.lexicon_input_buffer(capacity), capacity, view: null }
-  if (input.view?.buffer !== wasm.memory.buffer) {
+  if (input.view === null || input.view.length === 0) {
     input.view = new Uint8Array(wasm.memory.buffer, input.pointer, input.capacity)
   }
   // A short ASCII word, the usual lone word, is copied code by code: quicker than setting up an encoding.
