@@ -15,6 +15,9 @@ export const MAX_DOCX_PICTURE_BYTES = 2 * 1024 * 1024
 const MAX_ENTRIES = 10_000
 
 const MEDIA_FOLDER = 'word/media/'
+/** Word keeps pictures in its media folder; a document made by another program may keep them anywhere. */
+const isPicture = (name: string) =>
+  name.startsWith(MEDIA_FOLDER) || /\.(?:png|jpe?g|gif|bmp|tiff?|emf|wmf|svg|webp)$/i.test(name)
 const mb = (bytes: number) => `${(bytes / 1024 / 1024).toFixed(1)} MB`
 
 export const NOT_A_DOCX = "That file isn't a Word document (.docx)"
@@ -80,7 +83,7 @@ function checkClaims(entries: ArchiveEntry[]): void {
   let total = 0
   for (const entry of entries) {
     if (entry.method !== STORED && entry.method !== DEFLATED) fail(NOT_A_DOCX)
-    if (entry.name.startsWith(MEDIA_FOLDER) && entry.unpacked > MAX_DOCX_PICTURE_BYTES) {
+    if (isPicture(entry.name) && entry.unpacked > MAX_DOCX_PICTURE_BYTES) {
       fail(docxPictureTooLargeText(entry.unpacked))
     }
     total += entry.unpacked

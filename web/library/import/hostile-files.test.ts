@@ -54,6 +54,11 @@ describe('hostile Word files', { timeout: 30_000 }, () => {
       refused: DOCX_EXPANDS,
     },
     { name: 'a 20 MB picture', make: () => withPicture(20 * MB), refused: docxPictureTooLargeText(20 * MB) },
+    {
+      name: 'a 3 MB picture kept outside the media folder',
+      make: async () => zipArchive([...await wordDocumentParts(), { name: 'pictures/cover.JPG', data: noise(3 * MB), stored: true }]),
+      refused: docxPictureTooLargeText(3 * MB),
+    },
     { name: 'a file larger than the limit', make: async () => new Uint8Array(MAX_DOCX_FILE_BYTES + 1), refused: docxTooLargeText(MAX_DOCX_FILE_BYTES + 1) },
     { name: 'text that is not a zip archive', make: async () => new TextEncoder().encode('Chapter One\nIt was a dark night.'), refused: NOT_A_DOCX },
     {
