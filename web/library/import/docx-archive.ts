@@ -3,7 +3,7 @@
 // synced. The archive's directory is read and every part inflated once, counting, without keeping the output.
 
 export const MAX_DOCX_FILE_BYTES = 64 * 1024 * 1024
-/** The most one part may unpack to; a 150,000-word manuscript's text part is a few megabytes. */
+/** The most one part may unpack to; a 150,000-word manuscript's text part is about a megabyte. */
 export const MAX_DOCX_PART_BYTES = 32 * 1024 * 1024
 export const MAX_DOCX_TOTAL_BYTES = 128 * 1024 * 1024
 /** Unpacked to packed; text parts of real documents stay far below it, zip bombs far above it. */
