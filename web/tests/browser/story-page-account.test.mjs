@@ -263,4 +263,29 @@ describe('story page for a signed-in author', () => {
       await browser.close()
     }
   })
+
+  it('keeps the chapter whole when a split cannot add the new chapter', async () => {
+    const browser = await site.launchBrowser()
+    try {
+      const account = await accountWithStory()
+      const { page } = await openStory(browser, account)
+      await typeAtEnd(page, 'The first half.')
+      await page.keyboard.press('Enter')
+      await page.keyboard.type('The second half.')
+      await chip(page, 'Saved')
+
+      site.standin.faults.set('addSegment', { status: 500, times: 1 })
+      await page.locator('.ProseMirror').getByText('The second half.').click()
+      await page.keyboard.press('Home')
+      await page.keyboard.press('Control+Enter')
+      await chip(page, 'Save failed')
+
+      await page.reload()
+      await page.locator('.ProseMirror', { hasText: 'The second half.' }).waitFor({ timeout: 20000 })
+      await page.locator('.ProseMirror', { hasText: 'The first half.' }).waitFor({ timeout: 5000 })
+    } finally {
+      site.standin.faults.clear()
+      await browser.close()
+    }
+  })
 })
