@@ -1,8 +1,10 @@
 // lexicon_bench: the spelling engine against Hunspell and Nuspell, natively, on the same words.
 //   lexicon_bench --corpus FILE --sentences FILE --aff FILE --dic FILE --lexicon FILE --typos-out FILE
 //                 --variants-out FILE [--typos N] [--seed N]
+//   lexicon_bench --checks-only yes --corpus FILE --aff FILE --dic FILE --lexicon FILE
 // Writes the typos and one-edit variants it drew (for the WebAssembly run) and prints one JSON object of
-// figures, with the words each checker flags in each sentence of the sentences file.
+// figures, with the words each checker flags in each sentence of the sentences file; with --checks-only,
+// only the check throughputs (run.sh alternates such runs with the WebAssembly ones).
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -24,8 +26,10 @@ constexpr int kThroughputRounds = 5;
 std::map<std::string, std::string> parse_options(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--typos", "2000"}, {"--seed", "20261217"}};
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-  for (const char* required : {"--corpus", "--sentences", "--aff", "--dic", "--lexicon", "--typos-out", "--variants-out"}) {
-    if (!options.contains(required)) throw std::runtime_error(std::string("missing ") + required);
+  std::vector<const char*> required = {"--corpus", "--aff", "--dic", "--lexicon"};
+  if (!options.contains("--checks-only")) required.insert(required.end(), {"--sentences", "--typos-out", "--variants-out"});
+  for (const char* option : required) {
+    if (!options.contains(option)) throw std::runtime_error(std::string("missing ") + option);
   }
   return options;
 }
@@ -105,14 +109,6 @@ int main(int argc, char** argv) try {
     }
     return false;
   };
-  const std::vector<bench::Typo> typos = bench::make_typos(
-      words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")), known_to_all, known_to_any);
-  bench::write_typos(options.at("--typos-out"), typos);
-  const std::vector<std::string> variants = bench::make_variants(
-      words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")) + 1, known_to_all);
-  bench::write_lines(options.at("--variants-out"), variants);
-  const std::vector<std::string> sentences = sentences_of(options.at("--sentences"));
-
   std::vector<bench::CheckPass> passes;
   std::vector<const bench::Checker*> suggesters;
   for (const auto& checker : checkers) {
@@ -131,6 +127,28 @@ int main(int argc, char** argv) try {
   });
   std::cerr << "measuring checks...\n";
   const std::vector<bench::Throughput> checks = bench::measure_throughputs(words.size(), kThroughputRounds, passes);
+  if (options.contains("--checks-only")) {
+    std::cout << "{\"words\": " << words.size() << ", \"checkers\": {";
+    for (size_t i = 0; i < checkers.size(); ++i) {
+      std::cout << (i == 0 ? "" : ", ") << "\"" << checkers[i]->name() << "\": {\"check_words_per_second\": "
+                << json_number(checks[i].words_per_second);
+      if (checkers[i].get() == lexicon) {
+        std::cout << ", \"check_text_words_per_second\": " << json_number(checks.back().words_per_second);
+      }
+      std::cout << "}";
+    }
+    std::cout << "}}\n";
+    return 0;
+  }
+
+  const std::vector<bench::Typo> typos = bench::make_typos(
+      words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")), known_to_all, known_to_any);
+  bench::write_typos(options.at("--typos-out"), typos);
+  const std::vector<std::string> variants = bench::make_variants(
+      words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")) + 1, known_to_all);
+  bench::write_lines(options.at("--variants-out"), variants);
+  const std::vector<std::string> sentences = sentences_of(options.at("--sentences"));
+
   std::cerr << "measuring suggestions (Hunspell and Nuspell take a few minutes)...\n";
   const std::vector<bench::SuggestStats> suggestions = bench::measure_suggestions(suggesters, typos);
 

@@ -1,7 +1,9 @@
 // The spelling engine as WebAssembly in Node, through its JS binding, on the native run's text, typos, variants and
 // sentences; also the editor's own path (each paragraph's text to its marks, through the spelling plugin).
 //   node bench_wasm.mjs <binding.js> <lexicon.wasm> <lexicon.fst> <corpus.txt> <typos.tsv> <variants.txt> <sentences.tsv>
-// Prints the same JSON figures as the native run, for the engine only.
+//   node bench_wasm.mjs --checks-only <binding.js> <lexicon.wasm> <lexicon.fst> <corpus.txt>
+// Prints the same JSON figures as the native run, for the engine only; with --checks-only, only the check
+// throughputs (run.sh alternates such runs with the native ones).
 import { readFileSync } from 'node:fs'
 import { fileURLToPath, pathToFileURL } from 'node:url'
 import { runnerImport } from 'vite'
@@ -10,7 +12,8 @@ import { runnerImport } from 'vite'
 const THROUGHPUT_ROUNDS = 5
 const SUGGESTION_LIMIT = 5
 
-const [bindingPath, wasmPath, wordListPath, corpusPath, typosPath, variantsPath, sentencesPath] = process.argv.slice(2)
+const checksOnly = process.argv[2] === '--checks-only'
+const [bindingPath, wasmPath, wordListPath, corpusPath, typosPath, variantsPath, sentencesPath] = process.argv.slice(checksOnly ? 3 : 2)
 const binding = await import(pathToFileURL(bindingPath).href)
 await binding.default({ module_or_path: readFileSync(wasmPath) })
 const lexicon = new binding.Lexicon(new Uint8Array(readFileSync(wordListPath)))
@@ -23,9 +26,6 @@ const linesOf = (path) => {
 const lines = linesOf(corpusPath)
 // The native run's tokenizer: ASCII letters joined by inner apostrophes.
 const words = lines.flatMap((line) => line.match(/[A-Za-z]+(?:'[A-Za-z]+)*/g) ?? [])
-const typos = linesOf(typosPath).map((line) => line.split('\t'))
-const variants = linesOf(variantsPath)
-const sentences = linesOf(sentencesPath).map((line) => line.split('\t')[1])
 
 function bestWordsPerSecond(checkAll) {
   let best = Infinity
@@ -53,6 +53,19 @@ if (editor.marks !== perText.counted) {
   throw new Error(`the editor marked ${editor.marks} words where the engine finds ${perText.counted}: its figure would not cover them all`)
 }
 
+if (checksOnly) {
+  const checks = {
+    check_words_per_second: perWord.wordsPerSecond,
+    check_text_words_per_second: perText.wordsPerSecond,
+    editor_words_per_second: words.length / editor.seconds,
+  }
+  console.log(JSON.stringify({ words: words.length, checkers: { Lexicon: checks } }))
+  process.exit(0)
+}
+
+const typos = linesOf(typosPath).map((line) => line.split('\t'))
+const variants = linesOf(variantsPath)
+const sentences = linesOf(sentencesPath).map((line) => line.split('\t')[1])
 lexicon.suggest('warmup', SUGGESTION_LIMIT)
 const millis = []
 let top1 = 0

@@ -1,6 +1,8 @@
 // Prints the benchmark's tables from the JSON figures of the native run and, when given, the WebAssembly run: each
 // checker's figures and the engine's ratios to both peers, the goals, then each checker's verdicts on the sentences.
-//   node report.mjs native.json [wasm.json [sentences.tsv]]
+// Check-only runs given after them (native ones, then "--", then WebAssembly ones) count too: each checker's
+// fastest throughput of all its runs is reported.
+//   node report.mjs native.json [wasm.json [sentences.tsv [native-checks.json... [-- wasm-checks.json...]]]]
 import { existsSync, readFileSync } from 'node:fs'
 
 const PEERS = ['Hunspell', 'Nuspell']
@@ -10,8 +12,23 @@ const GOALS = { checkOverNuspell: 2, suggestP95OverHunspell: 20 }
 const read = (path) => (path && existsSync(path) ? JSON.parse(readFileSync(path, 'utf8')) : null)
 const native = read(process.argv[2])
 const wasm = read(process.argv[3])
-if (!native) throw new Error('usage: node report.mjs native.json [wasm.json [sentences.tsv]]')
+if (!native) throw new Error('usage: node report.mjs native.json [wasm.json [sentences.tsv [checks.json... [-- checks.json...]]]]')
 const sentences = process.argv[4] ? readFileSync(process.argv[4], 'utf8').trimEnd().split('\n').map((line) => line.split('\t')) : []
+
+// Each checker's fastest throughput over its full run and its check-only runs.
+function takeFastest(run, checkRuns) {
+  for (const checks of checkRuns.map(read).filter(Boolean)) {
+    for (const [name, figures] of Object.entries(checks.checkers)) {
+      for (const [field, value] of Object.entries(figures)) {
+        if (field.endsWith('_words_per_second')) run.checkers[name][field] = Math.max(run.checkers[name][field] ?? 0, value)
+      }
+    }
+  }
+}
+const checkRuns = process.argv.slice(5)
+const separator = checkRuns.indexOf('--')
+takeFastest(native, separator < 0 ? checkRuns : checkRuns.slice(0, separator))
+if (wasm && separator >= 0) takeFastest(wasm, checkRuns.slice(separator + 1))
 
 const peers = Object.fromEntries(PEERS.map((name) => [name, native.checkers[name]]))
 const runs = [['native', native.checkers[ENGINE]], ['wasm', wasm?.checkers?.[ENGINE]]].filter(([, engine]) => engine)
@@ -67,6 +84,7 @@ function printTable(cells) {
 }
 
 console.log(
+  `\nwords/s: each checker's fastest pass over its runs, native and WebAssembly in turns.` +
   `\n${native.words} words checked; ${native.typos} typos (one edit each, of words all checkers know, that none ` +
     `accepts); ${native.variants ?? 0} one-edit variants of such words, not filtered (a few are real words).`,
 )

@@ -30,5 +30,16 @@ echo "WebAssembly run..." >&2
 bash "$here/../build-wasm.sh" "$out/lexicon.wasm"
 node "$here/bench_wasm.mjs" "$here/../binding.js" "$out/lexicon.wasm" "$out/lexicon.fst" "$out/corpus.txt" "$out/typos.tsv" \
   "$out/variants.txt" "$here/sentences.tsv" >"$out/wasm.json"
+
+# The machine's load changes between the runs above, so the checks run again in turns, native then WebAssembly,
+# and each checker's fastest pass of all counts: no checker is measured only in a busy spell.
+echo "checks again, in turns..." >&2
+for turn in 1 2 3; do
+  "$out/lexicon_bench" --checks-only yes --corpus "$out/corpus.txt" --aff /usr/share/hunspell/en_US.aff \
+    --dic /usr/share/hunspell/en_US.dic --lexicon "$out/lexicon.fst" >"$out/native-checks-$turn.json"
+  node "$here/bench_wasm.mjs" --checks-only "$here/../binding.js" "$out/lexicon.wasm" "$out/lexicon.fst" "$out/corpus.txt" \
+    >"$out/wasm-checks-$turn.json"
+done
 echo
-node "$here/report.mjs" "$out/native.json" "$out/wasm.json" "$here/sentences.tsv"
+node "$here/report.mjs" "$out/native.json" "$out/wasm.json" "$here/sentences.tsv" "$out"/native-checks-*.json \
+  -- "$out"/wasm-checks-*.json
