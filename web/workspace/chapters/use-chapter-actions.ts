@@ -143,7 +143,7 @@ export function useChapterActions(ctx: ChapterPageContext) {
     }
   }
 
-  const order = useChapterOrder({ segments, commit: commitOrder })
+  const order = useChapterOrder({ segments, commit: async (next) => { await commitOrder(next) } })
 
   const currentIsFrontMatter = computed(() => {
     const id = loader.selectedSegmentId.value

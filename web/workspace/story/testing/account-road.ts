@@ -4,7 +4,7 @@
 
 import {
   countWords, openContent, packHead, sealContent, unwrapContent, wrapContent,
-  type ChapterPack, type ManuscriptDoc, type NodeJSON,
+  type ChapterPack, type ManuscriptDoc, type NodeJSON, type SealedEnvelope,
 } from '@library/model'
 import { createDraftCache, isNetworkError, type DraftCache } from '@library/drafts/draft-cache'
 import { createPackWorkingStore, type PackWorkingStore } from '@library/services/pack-working-store'
@@ -123,7 +123,7 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
       if (from === 'cache') accepted.set(chapterId, entry.pack)
       const chapter = await store.getChapterDoc(chapterId)
       const blocks = await Promise.all(chapter.blocks.map(async (block) =>
-        underRowId(unwrapContent(await openContent(block.content, null)) as NodeJSON, block.blockId)))
+        underRowId(unwrapContent(await openContent(block.content as SealedEnvelope, null)) as NodeJSON, block.blockId)))
       const doc = docOf(...blocks)
       bases.set(chapterId, { manifestId: chapter.manifestId, counter: chapter.counter, doc })
       return doc
