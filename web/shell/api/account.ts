@@ -1,5 +1,5 @@
 // Profiles, the account record, friends and notifications.
-import type { ApiError} from './request';
+import type { ApiError } from './request'
 import { apiPath, apiRequest, userRequest } from './request'
 import type { NotificationRecord, ProfileRecord } from './records'
 
