@@ -1,8 +1,9 @@
 // The WebAssembly module's exports, called by the hand-written binding (binding.js). Texts arrive as UTF-8,
 // either in the module-owned input buffer (lexicon_input_buffer: the checks, called for every paragraph and
 // word, cost no allocation) or in buffers the binding allocates with lexicon_alloc; list results are left
-// in one module-owned buffer (lexicon_result_ptr/len) that the binding copies out before its next call. Engine objects are addressed by
-// their pointer; the binding never passes one after lexicon_close.
+// in one module-owned buffer (lexicon_result_ptr/len) that the binding copies out before its next call.
+// Engine objects are addressed by their pointer; the binding never passes one after lexicon_close.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,9 @@ std::vector<char> g_input;
 std::vector<uint32_t> g_ranges;
 
 std::string_view text_at(const char* data, uint32_t length) { return {data, length}; }
+
+// The first length bytes of the input buffer, never more than it holds.
+std::string_view input_text(uint32_t length) { return {g_input.data(), std::min<size_t>(length, g_input.size())}; }
 
 void put_u32(uint32_t value) {
   for (int i = 0; i < 4; ++i) g_result.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -68,7 +72,7 @@ LEXICON_EXPORT(lexicon_close) void lexicon_close(uint32_t handle) { delete engin
 // Checks the first length bytes of the input buffer; the offsets are left at lexicon_ranges_ptr, and their
 // number is returned.
 LEXICON_EXPORT(lexicon_check_text) uint32_t lexicon_check_text(uint32_t handle, uint32_t length) {
-  engine(handle)->check_text(text_at(g_input.data(), length), g_ranges);
+  engine(handle)->check_text(input_text(length), g_ranges);
   return static_cast<uint32_t>(g_ranges.size());
 }
 
@@ -76,7 +80,7 @@ LEXICON_EXPORT(lexicon_ranges_ptr) const uint32_t* lexicon_ranges_ptr() { return
 
 // Tests the first length bytes of the input buffer.
 LEXICON_EXPORT(lexicon_is_known) uint32_t lexicon_is_known(uint32_t handle, uint32_t length) {
-  return engine(handle)->is_known(text_at(g_input.data(), length)) ? 1 : 0;
+  return engine(handle)->is_known(input_text(length)) ? 1 : 0;
 }
 
 LEXICON_EXPORT(lexicon_classify) uint32_t lexicon_classify(uint32_t handle, const char* word, uint32_t length) {
