@@ -38,7 +38,7 @@ std::int64_t point_id(int i) { return (static_cast<std::int64_t>(i) * 7919) % kS
 struct BenchFiles {
   std::filesystem::path root;
   std::unique_ptr<wold_db::WoldDbState> state;
-  std::string story_path;  // reached through the commands
+  std::string story_path;    // reached through the commands
   wold_db::DbHandle direct;  // a second file, reached through the C API
 
   BenchFiles() {
@@ -163,7 +163,8 @@ void Insert_CApi(benchmark::State& state) {
     for (int i = 0; i < kStatements; ++i) {
       const std::string title = "Chapter " + std::to_string(i);
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, kInsertSql, -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+      if (sqlite3_prepare_v2(db, kInsertSql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
       sqlite3_bind_int64(stmt, 1, i);
       sqlite3_bind_text(stmt, 2, title.data(), static_cast<int>(title.size()), SQLITE_TRANSIENT);
       if (sqlite3_step(stmt) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
@@ -180,7 +181,8 @@ void Select_CApi(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kStatements; ++i) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, kSelectSql, -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+      if (sqlite3_prepare_v2(db, kSelectSql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
       sqlite3_bind_int64(stmt, 1, point_id(i));
       int rc = 0;
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -224,9 +226,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto commands = times.find(std::string(kind) + "_Commands");
       const auto direct = times.find(std::string(kind) + "_CApi");
       if (commands == times.end() || direct == times.end()) continue;
-      std::cout << kind << (median_.empty() ? "" : " (medians)") << ": " << kStatements
-                << " statements, commands " << commands->second << " ms, C API " << direct->second
-                << " ms, ratio " << commands->second / direct->second << "\n";
+      std::cout << kind << (median_.empty() ? "" : " (medians)") << ": " << kStatements << " statements, commands "
+                << commands->second << " ms, C API " << direct->second << " ms, ratio "
+                << commands->second / direct->second << "\n";
     }
   }
 

@@ -5,8 +5,7 @@
 
 namespace wold_db {
 
-CommandResult::CommandResult(std::variant<nlohmann::json, std::string> outcome)
-    : outcome_(std::move(outcome)) {}
+CommandResult::CommandResult(std::variant<nlohmann::json, std::string> outcome) : outcome_(std::move(outcome)) {}
 
 CommandResult CommandResult::ok(nlohmann::json value) {
   return CommandResult(std::variant<nlohmann::json, std::string>(std::in_place_index<0>, std::move(value)));

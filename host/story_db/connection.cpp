@@ -28,7 +28,7 @@ bool one_of(std::string_view value, std::initializer_list<std::string_view> allo
 // limits) or crash it on a truncated file (memory mapping).
 bool pragma_refused(std::string_view name, std::string_view value) {
   constexpr std::array<std::string_view, 7> kNeverSet = {
-      "writable_schema", "schema_version", "temp_store_directory", "data_store_directory",
+      "writable_schema", "schema_version",  "temp_store_directory", "data_store_directory",
       "mmap_size",       "soft_heap_limit", "hard_heap_limit"};
   const std::string pragma = lower_case(name);
   const std::string setting = lower_case(value);

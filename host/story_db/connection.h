@@ -26,7 +26,6 @@ Expected<DbHandle> open_story_connection(const std::string& path);
 // temporary database that plain VACUUM attaches), and denies setting the pragmas that could corrupt or
 // expose a story (writable_schema, journal_mode=OFF, temp_store_directory and the like); allows every
 // other action.
-int story_authorizer(void* context, int action, const char* arg1, const char* arg2, const char* arg3,
-                     const char* arg4);
+int story_authorizer(void* context, int action, const char* arg1, const char* arg2, const char* arg3, const char* arg4);
 
 }  // namespace wold_db

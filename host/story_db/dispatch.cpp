@@ -42,8 +42,8 @@ Expected<const nlohmann::json*> read_argument(std::string_view command, const nl
     return Failure{argument_error(command, key, "missing required key " + std::string(key))};
   }
   if (!((*found).*is_type)()) {
-    return Failure{argument_error(command, key,
-                                  "expected " + std::string(expected) + ", got " + json_type_name(*found))};
+    return Failure{
+        argument_error(command, key, "expected " + std::string(expected) + ", got " + json_type_name(*found))};
   }
   return &*found;
 }

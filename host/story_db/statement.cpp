@@ -29,8 +29,8 @@ Expected<StmtHandle> prepare_first_statement(sqlite3* db, const std::string& sql
 std::optional<std::string> bind_values(sqlite3_stmt* stmt, const std::vector<SqlValue>& values) {
   const int needed = sqlite3_bind_parameter_count(stmt);
   if (values.size() != static_cast<std::size_t>(needed)) {
-    return "Wrong number of parameters passed to query. Got " + std::to_string(values.size()) +
-           ", needed " + std::to_string(needed);
+    return "Wrong number of parameters passed to query. Got " + std::to_string(values.size()) + ", needed " +
+           std::to_string(needed);
   }
   int index = 0;
   for (const auto& value : values) {

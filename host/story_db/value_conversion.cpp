@@ -35,8 +35,7 @@ Expected<SqlValue> json_to_sql(const nlohmann::json& value) {
     case Type::discarded:
       break;
   }
-  return Failure{"unsupported param type: " +
-                 value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return Failure{"unsupported param type: " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 Expected<std::vector<SqlValue>> bind_params(const nlohmann::json& params) {

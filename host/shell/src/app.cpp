@@ -11,8 +11,8 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include "app_scheme.h"
 #include "gobject_ptr.h"
@@ -148,8 +148,8 @@ using WindowTablePtr = std::shared_ptr<WindowTable>;
 GObjectPtr<GdkPixbuf> window_icon(const WindowIcon& icon) {
   if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.rgba.empty()) return {};
   auto bytes = BytesPtr::adopt(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-  return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                icon.width, icon.height, icon.width * 4));
+  return GObjectPtr<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
 }
 
 // Local storage, IndexedDB and the rest of the web view's data persist below the application-data folder.
@@ -197,9 +197,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 void allow_automation(WebKitWebContext* context, AutomationTarget target) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   // The context owns the target and frees it with the handler.
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started),
-                        std::make_unique<AutomationTarget>(std::move(target)).release(),
-                        [](gpointer p, GClosure*) { delete static_cast<AutomationTarget*>(p); }, G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_automation_started),
+      std::make_unique<AutomationTarget>(std::move(target)).release(),
+      [](gpointer p, GClosure*) { delete static_cast<AutomationTarget*>(p); }, G_CONNECT_DEFAULT);
 }
 
 }  // namespace
@@ -254,8 +255,8 @@ struct App::Impl {
       std::size_t waiting;
     };
     const auto views = windows->web_views();
-    auto end = std::make_shared<Ending>(Ending{OwnedPtr<GMainLoop, g_main_loop_unref>(g_main_loop_ref(loop.get())),
-                                               views.size()});
+    auto end = std::make_shared<Ending>(
+        Ending{OwnedPtr<GMainLoop, g_main_loop_unref>(g_main_loop_ref(loop.get())), views.size()});
     if (views.empty()) g_main_loop_quit(loop.get());
     for (const auto& view : views) {
       run_before_close(view.get(), [end](BeforeClose) {
@@ -310,16 +311,15 @@ Result<App> build_app(CompiledContext context, AppOptions options) {
       .record_file = config.allow_automation ? app_data_dir(config.identifier) / "test-opened-urls.log" : "",
   };
   const UpdaterSource updater = updater_source(config, app_data_dir(config.identifier));
-  options.on_command = with_services(
-      ServiceSettings{.permissions = context.permissions,
-                      .app_data = app_data_dir(config.identifier),
-                      .product_name = product,
-                      .version = std::string(config.version),
-                      .identifier = std::string(config.identifier),
-                      .updater_endpoint = updater.endpoint,
-                      .updater_pubkey = updater.pubkey,
-                      .opener_record_file = opener.record_file},
-      std::move(options.on_command));
+  options.on_command = with_services(ServiceSettings{.permissions = context.permissions,
+                                                     .app_data = app_data_dir(config.identifier),
+                                                     .product_name = product,
+                                                     .version = std::string(config.version),
+                                                     .identifier = std::string(config.identifier),
+                                                     .updater_endpoint = updater.endpoint,
+                                                     .updater_pubkey = updater.pubkey,
+                                                     .opener_record_file = opener.record_file},
+                                     std::move(options.on_command));
   auto impl = std::make_unique<App::Impl>(std::move(context), std::move(options));
   impl->opener = opener;
   const HostConfig& kept = impl->context.config;

@@ -91,15 +91,14 @@ bool is_app_uri(const char* uri) {
   return scheme && host && app_scheme == scheme && std::string_view(host) == "localhost";
 }
 
-void register_app_scheme(WebKitWebContext* context, const AssetTable& assets,
-                         const std::vector<CspDirective>& csp) {
+void register_app_scheme(WebKitWebContext* context, const AssetTable& assets, const std::vector<CspDirective>& csp) {
   const std::string scheme(app_scheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve, std::make_unique<SchemeSource>(SchemeSource{assets, csp}).release(),
-      [](gpointer p) { delete static_cast<SchemeSource*>(p); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
+                                         std::make_unique<SchemeSource>(SchemeSource{assets, csp}).release(),
+                                         [](gpointer p) { delete static_cast<SchemeSource*>(p); });
 }
 
 }  // namespace shell

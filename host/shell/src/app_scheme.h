@@ -22,7 +22,6 @@ bool is_app_uri(const char* uri);
 
 // Registers the scheme on the context (secure, CORS-enabled) and serves the table's files under the policy.
 // The table and the directives must outlive the context.
-void register_app_scheme(WebKitWebContext* context, const AssetTable& assets,
-                         const std::vector<CspDirective>& csp);
+void register_app_scheme(WebKitWebContext* context, const AssetTable& assets, const std::vector<CspDirective>& csp);
 
 }  // namespace shell

@@ -30,9 +30,9 @@ const Asset* find_asset(const AssetTable& table, std::string_view path) {
 Result<std::string> decompress_asset(const Asset& asset) {
   std::string out(asset.size, '\0');
   std::size_t decoded = out.size();
-  const auto status = BrotliDecoderDecompress(asset.compressed.size(),
-                                              reinterpret_cast<const std::uint8_t*>(asset.compressed.data()),
-                                              &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto status =
+      BrotliDecoderDecompress(asset.compressed.size(), reinterpret_cast<const std::uint8_t*>(asset.compressed.data()),
+                              &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
   if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) {
     return Error{"embedded file " + std::string(asset.path) + " does not decompress"};
   }

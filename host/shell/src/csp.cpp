@@ -10,8 +10,7 @@ namespace shell {
 
 std::string content_security_policy(std::span<const CspDirective> directives,
                                     std::span<const std::string_view> inline_script_hashes,
-                                    std::span<const std::string_view> module_hashes,
-                                    std::string_view style_nonce) {
+                                    std::span<const std::string_view> module_hashes, std::string_view style_nonce) {
   std::string policy;
   for (const CspDirective& directive : directives) {
     if (!policy.empty()) policy += "; ";

@@ -45,14 +45,16 @@ inline void object_unref(gpointer p) { g_object_unref(p); }
 template <auto free_fn>
 struct Free {
   template <class T>
-  void operator()(T* p) const { free_fn(p); }
+  void operator()(T* p) const {
+    free_fn(p);
+  }
 };
 }  // namespace detail
 
 template <class T>
 using GObjectPtr = RefPtr<T, detail::object_ref, detail::object_unref>;
-using ScriptReplyPtr = RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref,
-                              webkit_script_message_reply_unref>;
+using ScriptReplyPtr =
+    RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
 using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 using BytesPtr = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>;
 using UriPtr = RefPtr<GUri, g_uri_ref, g_uri_unref>;

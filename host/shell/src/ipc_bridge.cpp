@@ -70,17 +70,17 @@ struct IpcBridge::Endpoint {
 void IpcBridge::attach(WebKitUserContentManager* content, WebKitWebView* view, std::string label) {
   const std::string pages = std::string(app_origin) + "/*";
   const char* const allow_list[] = {pages.c_str(), nullptr};
-  UserScriptPtr script = UserScriptPtr::adopt(
-      webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  UserScriptPtr script =
+      UserScriptPtr::adopt(webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
   webkit_user_content_manager_add_script(content, script.get());
 
   webkit_user_content_manager_register_script_message_handler_with_reply(content, channel, nullptr);
   // The content manager owns the endpoint and frees it when the handler goes with it.
   auto endpoint = std::make_unique<Endpoint>(Endpoint{this, view, std::move(label)});
-  g_signal_connect_data(content, "script-message-with-reply-received::inkwold", G_CALLBACK(on_message),
-                        endpoint.release(),
-                        [](gpointer p, GClosure*) { delete static_cast<Endpoint*>(p); }, G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::inkwold", G_CALLBACK(on_message), endpoint.release(),
+      [](gpointer p, GClosure*) { delete static_cast<Endpoint*>(p); }, G_CONNECT_DEFAULT);
 }
 
 gboolean IpcBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -63,12 +63,11 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
 
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const auto settings = web_settings(options.console_to_stdout);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                        //
-                                            "web-context", options.web_context,                         //
-                                            "user-content-manager", content.get(),                      //
-                                            "settings", settings.get(),                                 //
-                                            "is-controlled-by-automation", options.controlled_by_automation,
-                                            nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                   //
+                                            "web-context", options.web_context,     //
+                                            "user-content-manager", content.get(),  //
+                                            "settings", settings.get(),             //
+                                            "is-controlled-by-automation", options.controlled_by_automation, nullptr));
   options.bridge.attach(content.get(), view, std::string(config.label));
   add_link_click_listener(content.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<OpenerSettings*>(&opener_));

@@ -18,17 +18,35 @@ constexpr std::string_view bundle_icons[] = {
 
 // The operations of the shell's services that the front end may call, all from window "main".
 constexpr std::string_view application_ops[] = {
-    "bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
-    "version", "shell_version",
+    "bundle_type", "identifier",    "name", "register_listener", "remove_listener", "supports_multiple_windows",
+    "version",     "shell_version",
 };
 constexpr std::string_view dialog_ops[] = {"message", "open", "save"};
 constexpr std::string_view event_ops[] = {"emit", "emit_to", "listen", "unlisten"};
 constexpr std::string_view file_ops[] = {"exists", "mkdir", "read_dir", "read_text_file", "remove", "write_text_file"};
 constexpr std::string_view image_ops[] = {"from_bytes", "from_path", "new", "rgba", "size"};
 constexpr std::string_view menu_ops[] = {
-    "append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-    "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-    "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text",
+    "append",
+    "create_default",
+    "get",
+    "insert",
+    "is_checked",
+    "is_enabled",
+    "items",
+    "new",
+    "popup",
+    "prepend",
+    "remove",
+    "remove_at",
+    "set_accelerator",
+    "set_as_app_menu",
+    "set_as_help_menu_for_nsapp",
+    "set_as_window_menu",
+    "set_as_windows_menu_for_nsapp",
+    "set_checked",
+    "set_enabled",
+    "set_icon",
+    "set_text",
     "text",
 };
 constexpr std::string_view opener_ops[] = {"open_url", "reveal_item_in_dir"};
@@ -37,33 +55,48 @@ constexpr std::string_view path_ops[] = {
 };
 constexpr std::string_view resource_ops[] = {"close"};
 constexpr std::string_view tray_ops[] = {
-    "get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
-    "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible",
+    "get_by_id",
+    "new",
+    "remove_by_id",
+    "set_icon",
+    "set_icon_as_template",
+    "set_icon_with_as_template",
+    "set_menu",
+    "set_show_menu_on_left_click",
+    "set_temp_dir_path",
+    "set_title",
+    "set_tooltip",
+    "set_visible",
 };
 constexpr std::string_view updater_ops[] = {"check", "download", "download_and_install", "install"};
 constexpr std::string_view webview_ops[] = {
-    "get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size",
+    "get_all_webviews",
+    "internal_toggle_devtools",
+    "webview_position",
+    "webview_size",
 };
 // Queries and the internal maximise toggle only: the front end cannot show, hide, move, resize or close a
 // window through the shell.
 constexpr std::string_view window_ops[] = {
-    "activity_name", "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
-    "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
-    "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
-    "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
-    "primary_monitor", "scale_factor", "scene_identifier", "theme", "title",
+    "activity_name",      "available_monitors", "current_monitor", "cursor_position",
+    "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+    "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+    "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+    "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+    "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+    "scale_factor",       "scene_identifier",   "theme",           "title",
 };
 
 constexpr shell::ServicePermission allowed_services[] = {
-    {"app", application_ops}, {"dialog", dialog_ops},   {"event", event_ops},       {"fs", file_ops},
-    {"image", image_ops},     {"menu", menu_ops},       {"opener", opener_ops},     {"path", path_ops},
-    {"resources", resource_ops}, {"tray", tray_ops},    {"updater", updater_ops},   {"webview", webview_ops},
+    {"app", application_ops},    {"dialog", dialog_ops}, {"event", event_ops},     {"fs", file_ops},
+    {"image", image_ops},        {"menu", menu_ops},     {"opener", opener_ops},   {"path", path_ops},
+    {"resources", resource_ops}, {"tray", tray_ops},     {"updater", updater_ops}, {"webview", webview_ops},
     {"window", window_ops},
 };
 
 constexpr std::string_view file_scope[] = {
-    "$APPDATA/drafts", "$APPDATA/drafts/**", "$APPDATA/local", "$APPDATA/local/**", "$APPDATA/wolds",
-    "$APPDATA/wolds/**",
+    "$APPDATA/drafts",   "$APPDATA/drafts/**", "$APPDATA/local",
+    "$APPDATA/local/**", "$APPDATA/wolds",     "$APPDATA/wolds/**",
 };
 constexpr std::string_view opener_scope[] = {"mailto:*", "tel:*", "http://*", "https://*"};
 
@@ -83,8 +116,8 @@ std::vector<shell::CspDirective> content_security_policy() {
       {"default-src", "'self'"},
       // 'self', the two IPC origins of the shell's conventions, the static-site hosts, the maker's web
       // service, the identity provider's account and token services.
-      {"connect-src", joined({"'self'", "ipc:", "http://ipc.localhost", static_host_pattern, web_origin,
-                              auth_endpoints})},
+      {"connect-src",
+       joined({"'self'", "ipc:", "http://ipc.localhost", static_host_pattern, web_origin, auth_endpoints})},
       {"font-src", "'self' data:"},
       {"img-src", joined({"'self'", "data:", "blob:", static_host_pattern, web_origin})},
       {"script-src", "'self' 'wasm-unsafe-eval'"},

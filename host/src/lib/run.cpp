@@ -17,7 +17,7 @@ namespace inkwold {
 
 namespace {
 
-constexpr std::size_t startup_stack_size = 8 * 1024 * 1024;
+constexpr std::size_t startup_stack_size = std::size_t{8} * 1024 * 1024;
 
 // build_app_context runs on a thread of its own with an 8 MiB stack, and the main thread waits for it.
 // A fault inside it is reported by that thread; start-up then ends with status 101.

@@ -42,7 +42,7 @@ constexpr Rgba icon_pixel(int x, int y) {
 
 }  // namespace detail
 
-inline constexpr std::array<std::uint8_t, window_icon_size * window_icon_size * 4> window_icon_rgba = [] {
+inline constexpr std::array<std::uint8_t, window_icon_size* window_icon_size* 4> window_icon_rgba = [] {
   std::array<std::uint8_t, window_icon_size * window_icon_size * 4> rgba{};
   for (int y = 0; y < window_icon_size; ++y) {
     for (int x = 0; x < window_icon_size; ++x) {

@@ -66,9 +66,8 @@ TEST(AppContext, PointsTheUpdaterAtTheMakersReleaseFeed) {
   const shell::UpdaterConfig& updater = context().config.updater;
   EXPECT_EQ(updater.endpoint, std::string(inkwold::build_settings::web_origin) + "/api/release/latest");
   EXPECT_EQ(updater.pubkey, inkwold::build_settings::updater_pubkey);
-  EXPECT_THAT(context().config.bundle_icons,
-              ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                          "icons/icon.ico"));
+  EXPECT_THAT(context().config.bundle_icons, ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                         "icons/icon.icns", "icons/icon.ico"));
 }
 
 TEST(AppContext, AllowsTheFrontEnd107ServiceOperationsFromMainOnly) {
@@ -76,10 +75,19 @@ TEST(AppContext, AllowsTheFrontEnd107ServiceOperationsFromMainOnly) {
   EXPECT_EQ(permissions.window, "main");
   std::map<std::string_view, std::size_t> counts;
   for (const auto& service : permissions.allowed) counts[service.service] = service.operations.size();
-  EXPECT_EQ(counts, (std::map<std::string_view, std::size_t>{
-                        {"app", 8}, {"dialog", 3}, {"event", 4}, {"fs", 6}, {"image", 5}, {"menu", 22},
-                        {"opener", 2}, {"path", 8}, {"resources", 1}, {"tray", 12}, {"updater", 4},
-                        {"webview", 4}, {"window", 28}}));
+  EXPECT_EQ(counts, (std::map<std::string_view, std::size_t>{{"app", 8},
+                                                             {"dialog", 3},
+                                                             {"event", 4},
+                                                             {"fs", 6},
+                                                             {"image", 5},
+                                                             {"menu", 22},
+                                                             {"opener", 2},
+                                                             {"path", 8},
+                                                             {"resources", 1},
+                                                             {"tray", 12},
+                                                             {"updater", 4},
+                                                             {"webview", 4},
+                                                             {"window", 28}}));
   const std::size_t total = std::accumulate(counts.begin(), counts.end(), std::size_t{0},
                                             [](std::size_t sum, const auto& entry) { return sum + entry.second; });
   EXPECT_EQ(total, 107u);

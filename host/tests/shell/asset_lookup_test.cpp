@@ -44,13 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Lookup{"/index.html", "/index.html"}, Lookup{"/_nuxt/entry.js", "/_nuxt/entry.js"},
                       Lookup{"/about", "/about.html"}, Lookup{"/about.html", "/about.html"},
                       Lookup{"/guide", "/guide/index.html"}, Lookup{"/guide/", "/guide/index.html"},
-                      Lookup{"/both", "/both"},                       // the path itself first,
-                      Lookup{"/both.html", "/both.html"},             //
+                      Lookup{"/both", "/both"},                         // the path itself first,
+                      Lookup{"/both.html", "/both.html"},               //
                       Lookup{"/notes.html", "/notes.html/index.html"},  // then "/index.html" appended
                       Lookup{"/stories", "/index.html"}, Lookup{"/stories/abc", "/index.html"},
-                      Lookup{"/", "/index.html"}, Lookup{"", "/index.html"},
-                      Lookup{"/_nuxt/missing.js", "/index.html"}, Lookup{"/About", "/index.html"},
-                      Lookup{"about.html", "/index.html"}));
+                      Lookup{"/", "/index.html"}, Lookup{"", "/index.html"}, Lookup{"/_nuxt/missing.js", "/index.html"},
+                      Lookup{"/About", "/index.html"}, Lookup{"about.html", "/index.html"}));
 
 TEST(AssetLookup, FindsNothingWithoutAnIndexPage) {
   constexpr std::array<shell::Asset, 1> only = {{{"/about.html"sv, "text/html"sv, {}, 0, {}}}};

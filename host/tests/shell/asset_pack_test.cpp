@@ -55,20 +55,19 @@ TEST_P(InlineScripts, AreTheScriptsWithoutSrcThatHaveContent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, InlineScripts,
-    ::testing::Values(
-        ScriptCase{"<script>a()</script>", {"a()"}},
-        ScriptCase{R"(<script type="module" src="/_nuxt/x.js" crossorigin></script>)", {}},
-        ScriptCase{"<script src=/x.js>ignored</script>", {}},
-        ScriptCase{"<script></script>", {}},
-        ScriptCase{"<SCRIPT>b()</SCRIPT>", {"b()"}},
-        ScriptCase{R"(<script type="application/json" id="__NUXT_DATA__">[1]</script>)", {"[1]"}},
-        ScriptCase{R"(<script data-note="a>src">c()</script>)", {"c()"}},
-        ScriptCase{"<script data-source=x>d()</script>", {"d()"}},
-        ScriptCase{"<!-- <script>hidden()</script> --><script>e()</script>", {"e()"}},
-        ScriptCase{"<scripts>not()</scripts><script-x>not()</script-x>", {}},
-        ScriptCase{"<script>one()</script><p></p><script>\ntwo()\n</script>", {"one()", "\ntwo()\n"}},
-        ScriptCase{"<script>line1\r\nline2\rline3</script>", {"line1\nline2\nline3"}},
-        ScriptCase{"<script>if (a < b) x = '</scr' + 'ipt>';</script>", {"if (a < b) x = '</scr' + 'ipt>';"}}));
+    ::testing::Values(ScriptCase{"<script>a()</script>", {"a()"}},
+                      ScriptCase{R"(<script type="module" src="/_nuxt/x.js" crossorigin></script>)", {}},
+                      ScriptCase{"<script src=/x.js>ignored</script>", {}}, ScriptCase{"<script></script>", {}},
+                      ScriptCase{"<SCRIPT>b()</SCRIPT>", {"b()"}},
+                      ScriptCase{R"(<script type="application/json" id="__NUXT_DATA__">[1]</script>)", {"[1]"}},
+                      ScriptCase{R"(<script data-note="a>src">c()</script>)", {"c()"}},
+                      ScriptCase{"<script data-source=x>d()</script>", {"d()"}},
+                      ScriptCase{"<!-- <script>hidden()</script> --><script>e()</script>", {"e()"}},
+                      ScriptCase{"<scripts>not()</scripts><script-x>not()</script-x>", {}},
+                      ScriptCase{"<script>one()</script><p></p><script>\ntwo()\n</script>", {"one()", "\ntwo()\n"}},
+                      ScriptCase{"<script>line1\r\nline2\rline3</script>", {"line1\nline2\nline3"}},
+                      ScriptCase{"<script>if (a < b) x = '</scr' + 'ipt>';</script>",
+                                 {"if (a < b) x = '</scr' + 'ipt>';"}}));
 
 TEST(CspHash, IsTheBase64OfTheSha256DigestAsACspSource) {
   EXPECT_EQ(asset_pack::csp_hash(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
@@ -101,9 +100,10 @@ TEST_F(PackSite, RefusesAnInlineScriptHoldingTheNoncePlaceholder) {
 }
 
 TEST_F(PackSite, PacksEveryFileSortedWithTypesHashesAndCompressedBytes) {
-  const std::string index = "<style nonce=\"__IW_STYLE_NONCE__\"></style><script>boot()</script>"
-                            "<script type=\"module\" src=\"/_nuxt/b.js\"></script>"
-                            "<script type=\"application/json\">{\"a\":1}</script>";
+  const std::string index =
+      "<style nonce=\"__IW_STYLE_NONCE__\"></style><script>boot()</script>"
+      "<script type=\"module\" src=\"/_nuxt/b.js\"></script>"
+      "<script type=\"application/json\">{\"a\":1}</script>";
   const std::string big(100'000, 'w');
   write("index.html", index);
   write("splashscreen.html", "<p>splash</p>");
@@ -135,9 +135,11 @@ TEST_F(PackSite, PacksEveryFileSortedWithTypesHashesAndCompressedBytes) {
   const auto& word_list = site.files[4];
   EXPECT_EQ(word_list.size, big.size());
   EXPECT_LT(word_list.compressed.size(), 100u);
-  const shell::Asset asset{word_list.path, word_list.mime,
+  const shell::Asset asset{word_list.path,
+                           word_list.mime,
                            std::as_bytes(std::span(word_list.compressed.data(), word_list.compressed.size())),
-                           word_list.size, {}};
+                           word_list.size,
+                           {}};
   auto round_trip = shell::decompress_asset(asset);
   ASSERT_TRUE(round_trip) << round_trip.error();
   EXPECT_EQ(round_trip.value(), big);

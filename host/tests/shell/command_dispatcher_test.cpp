@@ -114,8 +114,8 @@ TEST_P(UnknownCommand, IsNotHandledAndRunsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Names, UnknownCommand,
                          ::testing::Values("Close_Splashscreen", "CLOSE_SPLASHSCREEN", "close_splashscreen ",
-                                           " close_splashscreen", "closeSplashscreen", "Wold_db_open",
-                                           "WOLD_DB_OPEN", "wold_db_opn", "wold_db", "", "fs|write_text_file",
+                                           " close_splashscreen", "closeSplashscreen", "Wold_db_open", "WOLD_DB_OPEN",
+                                           "wold_db_opn", "wold_db", "", "fs|write_text_file",
                                            std::string("close_splashscreen\0", 19)));
 
 // --- the story-database commands, run by the story_db library ---------------------------------------------------
@@ -127,12 +127,14 @@ TEST_F(CommandDispatcherTest, DelegatesTheStoryDatabaseCommandsInARoundTrip) {
   EXPECT_EQ(opened.answer->value(), json(nullptr));
   EXPECT_TRUE(std::filesystem::exists(path));
 
-  const Outcome created = call("wold_db_execute", {{"path", path}, {"sql", "CREATE TABLE t(id INTEGER, title TEXT)"},
-                                                   {"params", json::array()}});
+  const Outcome created =
+      call("wold_db_execute",
+           {{"path", path}, {"sql", "CREATE TABLE t(id INTEGER, title TEXT)"}, {"params", json::array()}});
   ASSERT_TRUE(created.resolved()) << created.answer->error();
 
-  const Outcome inserted = call("wold_db_execute", {{"path", path}, {"sql", "INSERT INTO t VALUES (?, ?)"},
-                                                    {"params", {7, "Chapter one"}}, {"extra", "ignored"}});
+  const Outcome inserted = call(
+      "wold_db_execute",
+      {{"path", path}, {"sql", "INSERT INTO t VALUES (?, ?)"}, {"params", {7, "Chapter one"}}, {"extra", "ignored"}});
   ASSERT_TRUE(inserted.resolved()) << inserted.answer->error();
   EXPECT_EQ(inserted.answer->value(), json(1));
 
@@ -180,7 +182,7 @@ TEST_P(ExecuteWithBadParams, IsRejectedBeforeTheStatementRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Params, ExecuteWithBadParams,
-                         ::testing::Values(json(json::value_t::discarded), json(nullptr), json::object(),
-                                           json("[]"), json(0)));
+                         ::testing::Values(json(json::value_t::discarded), json(nullptr), json::object(), json("[]"),
+                                           json(0)));
 
 }  // namespace

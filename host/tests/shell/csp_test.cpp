@@ -39,11 +39,11 @@ TEST(ContentSecurityPolicy, HasTheSixConfiguredDirectivesWithTheBuildSettings) {
   const std::string policy = shell::content_security_policy(context.config.csp, {}, {}, "N0nce");
   EXPECT_THAT(
       directives_of(policy),
-      ElementsAre("default-src 'self'",
-                  joined({"connect-src 'self' ipc: http://ipc.localhost", static_host_pattern, web_origin,
-                          auth_endpoints}),
-                  "font-src 'self' data:", joined({"img-src 'self' data: blob:", static_host_pattern, web_origin}),
-                  "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self' 'unsafe-inline' 'nonce-N0nce'"));
+      ElementsAre(
+          "default-src 'self'",
+          joined({"connect-src 'self' ipc: http://ipc.localhost", static_host_pattern, web_origin, auth_endpoints}),
+          "font-src 'self' data:", joined({"img-src 'self' data: blob:", static_host_pattern, web_origin}),
+          "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self' 'unsafe-inline' 'nonce-N0nce'"));
 }
 
 TEST(ContentSecurityPolicy, ExtendsScriptSrcWithThePageHashesThenTheModuleHashes) {

@@ -125,8 +125,7 @@ TEST_F(MinisignTest, InstallsOnlyANewerSignedRelease) {
     fs::permissions(executable, fs::perms::owner_all);
     write_text(at("check.minisig"), sign("release", trusted));
     const shell::ReleaseUpdate update{.version = announced, .signature = base64_file(at("check.minisig"))};
-    return shell::install_release(bytes_of(package_text), update, base64_file(at("release.pub")), "0.2.1",
-                                  executable);
+    return shell::install_release(bytes_of(package_text), update, base64_file(at("release.pub")), "0.2.1", executable);
   };
   const std::string package_text = read_text(package());
 
@@ -165,7 +164,10 @@ TEST(ReleaseFeed, AnswersANewerReleaseForThisPlatform) {
   auto elsewhere = shell::parse_release_feed(R"({"version": "0.3.0", "platforms": {"darwin-aarch64": {}}})", "0.2.1");
   EXPECT_TRUE(elsewhere.ok() && !elsewhere.value().has_value()) << "no package for this platform";
   EXPECT_FALSE(shell::parse_release_feed(R"({"version": "0.3.0", "platforms": {"linux-x86_64":
-    {"url": "http://example.org/inkwold", "signature": "c2ln"}}})", "0.2.1").ok()) << "plain http";
+    {"url": "http://example.org/inkwold", "signature": "c2ln"}}})",
+                                         "0.2.1")
+                   .ok())
+      << "plain http";
   EXPECT_FALSE(shell::parse_release_feed("<html>", "0.2.1").ok());
 }
 

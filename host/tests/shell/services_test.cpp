@@ -52,18 +52,17 @@ class ServicesTest : public ::testing::Test {
   fs::path app_data() const { return root_.path() / "data" / "com.inkwold.desktop"; }
 
   shell::CommandHandler handler() {
-    return shell::with_services(
-        shell::ServiceSettings{.permissions = context_.permissions,
-                               .app_data = app_data(),
-                               .product_name = "Inkwold",
-                               .version = "0.2.1",
-                               .identifier = "com.inkwold.desktop",
-                               .opener_record_file = root_.path() / "opened.txt"},
-        [this](shell::CommandCall& call) {
-          host_commands_.emplace_back(call.name);
-          call.reply.resolve(nullptr);
-          return true;
-        });
+    return shell::with_services(shell::ServiceSettings{.permissions = context_.permissions,
+                                                       .app_data = app_data(),
+                                                       .product_name = "Inkwold",
+                                                       .version = "0.2.1",
+                                                       .identifier = "com.inkwold.desktop",
+                                                       .opener_record_file = root_.path() / "opened.txt"},
+                                [this](shell::CommandCall& call) {
+                                  host_commands_.emplace_back(call.name);
+                                  call.reply.resolve(nullptr);
+                                  return true;
+                                });
   }
 
   shell::Result<json> call(std::string_view name, const json& args = json::object(), std::string window = "main") {
@@ -139,22 +138,23 @@ TEST_P(ScopeTest, AdmitsTheThreeFoldersAndWhatIsBelowThem) {
   const ScopeCase& row = GetParam();
   const shell::FileScope scope(context_.permissions.file_scope, app_data());
   auto resolved = scope.resolve(row.path);
-  EXPECT_EQ(resolved.ok(), row.allowed)
-      << row.path << ": " << (resolved ? resolved.value().string() : resolved.error());
+  EXPECT_EQ(resolved.ok(), row.allowed) << row.path << ": "
+                                        << (resolved ? resolved.value().string() : resolved.error());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ScopeTest,
-    ::testing::Values(ScopeCase{"wolds", true}, ScopeCase{"wolds/", true}, ScopeCase{"wolds/a.wold", true},
-                      ScopeCase{"wolds/new/deeper/b.wold", true}, ScopeCase{"drafts/u1/s1.json", true},
-                      ScopeCase{"local", true}, ScopeCase{"local/not/yet/made.txt", true},
-                      ScopeCase{"wolds/./x/../b.wold", true}, ScopeCase{"wolds/in/u1.json", true},
-                      ScopeCase{"", false}, ScopeCase{".", false}, ScopeCase{"settings.json", false},
-                      ScopeCase{"other/x", false}, ScopeCase{"wolds/../x", false},
-                      ScopeCase{"wolds/../other/x", false}, ScopeCase{"drafts/../../escape", false},
-                      ScopeCase{"woldsx/a", false}, ScopeCase{"wolds/out", false}, ScopeCase{"wolds/out/secret", false},
-                      ScopeCase{"wolds/out/new.txt", false}, ScopeCase{"wolds/dangling", false},
-                      ScopeCase{"/etc/passwd", false}, ScopeCase{"/", false}));
+INSTANTIATE_TEST_SUITE_P(Paths, ScopeTest,
+                         ::testing::Values(ScopeCase{"wolds", true}, ScopeCase{"wolds/", true},
+                                           ScopeCase{"wolds/a.wold", true}, ScopeCase{"wolds/new/deeper/b.wold", true},
+                                           ScopeCase{"drafts/u1/s1.json", true}, ScopeCase{"local", true},
+                                           ScopeCase{"local/not/yet/made.txt", true},
+                                           ScopeCase{"wolds/./x/../b.wold", true}, ScopeCase{"wolds/in/u1.json", true},
+                                           ScopeCase{"", false}, ScopeCase{".", false},
+                                           ScopeCase{"settings.json", false}, ScopeCase{"other/x", false},
+                                           ScopeCase{"wolds/../x", false}, ScopeCase{"wolds/../other/x", false},
+                                           ScopeCase{"drafts/../../escape", false}, ScopeCase{"woldsx/a", false},
+                                           ScopeCase{"wolds/out", false}, ScopeCase{"wolds/out/secret", false},
+                                           ScopeCase{"wolds/out/new.txt", false}, ScopeCase{"wolds/dangling", false},
+                                           ScopeCase{"/etc/passwd", false}, ScopeCase{"/", false}));
 
 TEST_F(ServicesTest, AbsolutePathsAreCheckedTheSameWay) {
   const shell::FileScope scope(context_.permissions.file_scope, app_data());
@@ -229,9 +229,10 @@ TEST(OpenerUrls, OnlyUrlsThatReadWholeWithAHost) {
                           "https://e.com/caf%C3%A9", "mailto:a@b.c", "tel:+441234"}) {
     EXPECT_TRUE(shell::url_is_whole(url)) << url;
   }
-  for (const char* url : {"https://e.com/\n--x", "https://e.com/ --new-window", "https://e.com/\t", "http://",
-                          "https://", "http:///path", "http://user@/", "http:x", "https://e.com/%zz", "https://e.com/%4",
-                          "https://e.com/\x7f", "https://e.com/\xc3\xa9", "https://e.com/\"x\"", "mailto:", ":x", ""}) {
+  for (const char* url :
+       {"https://e.com/\n--x", "https://e.com/ --new-window", "https://e.com/\t", "http://", "https://", "http:///path",
+        "http://user@/", "http:x", "https://e.com/%zz", "https://e.com/%4", "https://e.com/\x7f",
+        "https://e.com/\xc3\xa9", "https://e.com/\"x\"", "mailto:", ":x", ""}) {
     EXPECT_FALSE(shell::url_is_whole(url)) << url;
   }
 }

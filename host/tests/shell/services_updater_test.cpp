@@ -40,15 +40,14 @@ class UpdaterTest : public ::testing::Test {
 
   // Calls the service and runs the main loop until it has answered.
   shell::Result<json> call(std::string_view name, std::string pubkey) {
-    auto handler = shell::with_services(
-        shell::ServiceSettings{.permissions = context_.permissions,
-                               .app_data = "/nonexistent",
-                               .product_name = "Inkwold",
-                               .version = "0.2.1",
-                               .identifier = "com.inkwold.desktop",
-                               .updater_endpoint = endpoint_,
-                               .updater_pubkey = std::move(pubkey)},
-        nullptr);
+    auto handler = shell::with_services(shell::ServiceSettings{.permissions = context_.permissions,
+                                                               .app_data = "/nonexistent",
+                                                               .product_name = "Inkwold",
+                                                               .version = "0.2.1",
+                                                               .identifier = "com.inkwold.desktop",
+                                                               .updater_endpoint = endpoint_,
+                                                               .updater_pubkey = std::move(pubkey)},
+                                        nullptr);
     std::optional<shell::Result<json>> answer;
     {
       shell::Reply reply([&](shell::Result<json> outcome) { answer.emplace(std::move(outcome)); });

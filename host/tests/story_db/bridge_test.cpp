@@ -15,12 +15,13 @@ namespace {
 using wold_db_test::replace_all;
 using wold_db_test::TempFolder;
 
-std::vector<std::string> run_bridge(const TempFolder& temp, const std::filesystem::path& folder, const std::string& input) {
+std::vector<std::string> run_bridge(const TempFolder& temp, const std::filesystem::path& folder,
+                                    const std::string& input) {
   const auto in = temp.path() / "in.jsonl";
   const auto out = temp.path() / "out.jsonl";
   std::ofstream(in) << input;
-  const std::string command = std::string("'") + WOLD_DB_BRIDGE_PATH + "' '" + folder.string() + "' < '" +
-                              in.string() + "' > '" + out.string() + "'";
+  const std::string command = std::string("'") + WOLD_DB_BRIDGE_PATH + "' '" + folder.string() + "' < '" + in.string() +
+                              "' > '" + out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::ifstream answers(out);
   std::vector<std::string> lines;
@@ -56,12 +57,15 @@ not json
   EXPECT_EQ(lines[3], R"({"id":4,"ok":[{"a":9.223372036854776e+18,"b":"x"}]})");
   EXPECT_EQ(lines[4], R"({"id":"five","error":"Execute returned results - did you mean to call query?"})");
   EXPECT_EQ(lines[5], R"({"id":6,"error":"command Wold_db_open not found"})");
-  EXPECT_EQ(lines[6], R"({"id":7,"error":"invalid args `params` for command `wold_db_query`: missing required key params"})");
+  EXPECT_EQ(lines[6],
+            R"({"id":7,"error":"invalid args `params` for command `wold_db_query`: missing required key params"})");
   EXPECT_EQ(lines[7], R"({"id":8,"ok":null})");
   EXPECT_EQ(lines[8], R"({"id":9,"error":"wold db not open: )" + db + R"("})");
   EXPECT_EQ(lines[9], R"({"id":null,"error":"bridge: a request line must be a JSON object"})");
   EXPECT_EQ(lines[10], R"({"id":null,"error":"wold db path refused (not an absolute path): relative.wold"})");
-  EXPECT_EQ(lines[11], R"({"id":10,"error":"invalid args for command `wold_db_open`: expected an object of named arguments, got null"})");
+  EXPECT_EQ(
+      lines[11],
+      R"({"id":10,"error":"invalid args for command `wold_db_open`: expected an object of named arguments, got null"})");
 }
 
 }  // namespace

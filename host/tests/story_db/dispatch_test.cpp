@@ -19,7 +19,7 @@ using wold_db_test::TempFolder;
 struct DispatchCase {
   std::string label;
   std::string name;
-  std::string args;          // JSON text; "$DB" is an open story file
+  std::string args;                  // JSON text; "$DB" is an open story file
   std::optional<std::string> error;  // exact error; nullopt: the command succeeds
 };
 void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.label; }
@@ -51,15 +51,19 @@ std::vector<DispatchCase> dispatch_cases() {
       {"OpenWithPathKeyInOtherCase", o, R"({"Path":"$DB"})", invalid(o, "path", "missing required key path")},
       {"CloseWithObjectPath", c, R"({"path":{"p":"$DB"}})", invalid(c, "path", "expected a string, got object")},
       {"QueryWithoutAnything", q, "{}", invalid(q, "path", "missing required key path")},
-      {"ExecuteWithNumberPathAndNothingElse", x, R"({"path":1.5})", invalid(x, "path", "expected a string, got number")},
+      {"ExecuteWithNumberPathAndNothingElse", x, R"({"path":1.5})",
+       invalid(x, "path", "expected a string, got number")},
       // sql: checked after path, before params.
       {"QueryWithoutSql", q, R"({"path":"$DB","params":[]})", invalid(q, "sql", "missing required key sql")},
-      {"QueryWithNullSql", q, R"({"path":"$DB","sql":null,"params":[]})", invalid(q, "sql", "expected a string, got null")},
+      {"QueryWithNullSql", q, R"({"path":"$DB","sql":null,"params":[]})",
+       invalid(q, "sql", "expected a string, got null")},
       {"ExecuteWithArraySql", x, R"({"path":"$DB","sql":["SELECT 1"],"params":[]})",
        invalid(x, "sql", "expected a string, got array")},
       {"ExecuteWithoutSqlOrParams", x, R"({"path":"$DB"})", invalid(x, "sql", "missing required key sql")},
-      {"BadPathReportedBeforeBadSql", q, R"({"path":7,"sql":7,"params":7})", invalid(q, "path", "expected a string, got number")},
-      {"BadSqlReportedBeforeBadParams", x, R"({"path":"$DB","sql":7,"params":7})", invalid(x, "sql", "expected a string, got number")},
+      {"BadPathReportedBeforeBadSql", q, R"({"path":7,"sql":7,"params":7})",
+       invalid(q, "path", "expected a string, got number")},
+      {"BadSqlReportedBeforeBadParams", x, R"({"path":"$DB","sql":7,"params":7})",
+       invalid(x, "sql", "expected a string, got number")},
       // params: no default, no conversion.
       {"ExecuteWithoutParams", x, R"j({"path":"$DB","sql":"INSERT INTO t VALUES (1)"})j",
        invalid(x, "params", "missing required key params")},
@@ -79,7 +83,8 @@ std::vector<DispatchCase> dispatch_cases() {
       // Extra keys are ignored.
       {"QueryWithExtraKeys", q, R"({"path":"$DB","sql":"SELECT 1","params":[],"extra":1,"Path":"x","PARAMS":null})",
        std::nullopt},
-      {"ExecuteWithExtraKeys", x, R"j({"params":[2],"sql":"INSERT INTO t VALUES (?)","path":"$DB","x":{}})j", std::nullopt},
+      {"ExecuteWithExtraKeys", x, R"j({"params":[2],"sql":"INSERT INTO t VALUES (?)","path":"$DB","x":{}})j",
+       std::nullopt},
       {"CloseIgnoresSqlAndParams", c, R"({"path":"$DB","sql":5,"params":null})", std::nullopt},
       {"OpenIgnoresSqlAndParams", o, R"({"path":"$DB","sql":5,"params":{}})", std::nullopt},
       {"CloseOfAPathNeverOpened", c, R"({"path":"not/even/absolute"})", std::nullopt},
@@ -144,10 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"CapitalFirstLetter", "Wold_db_open"}, NameCase{"AllCapitals", "WOLD_DB_QUERY"},
                       NameCase{"CamelCase", "woldDbExecute"}, NameCase{"OneCapitalLetter", "wold_db_closE"},
                       NameCase{"TrailingSpace", "wold_db_open "}, NameCase{"LeadingSpace", " wold_db_open"},
-                      NameCase{"TrailingNul", std::string("wold_db_open\0", 13)},
-                      NameCase{"Prefix", "wold_db_"}, NameCase{"Empty", ""},
-                      NameCase{"SplashCommand", "close_splashscreen"}, NameCase{"Unknown", "wold_db_drop"},
-                      NameCase{"Hyphenated", "wold-db-open"}),
+                      NameCase{"TrailingNul", std::string("wold_db_open\0", 13)}, NameCase{"Prefix", "wold_db_"},
+                      NameCase{"Empty", ""}, NameCase{"SplashCommand", "close_splashscreen"},
+                      NameCase{"Unknown", "wold_db_drop"}, NameCase{"Hyphenated", "wold-db-open"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.label; });
 
 TEST(StoryCommandNames, TheFourNamesAreHandled) {
@@ -156,8 +160,8 @@ TEST(StoryCommandNames, TheFourNamesAreHandled) {
   const std::string path = (temp.path() / "a.wold").string();
   for (const char* name : {"wold_db_open", "wold_db_query", "wold_db_execute", "wold_db_close"}) {
     SCOPED_TRACE(name);
-    const auto result =
-        wold_db::run_story_db_command(state, name, {{"path", path}, {"sql", "SELECT 1 AS x"}, {"params", json::array()}});
+    const auto result = wold_db::run_story_db_command(
+        state, name, {{"path", path}, {"sql", "SELECT 1 AS x"}, {"params", json::array()}});
     ASSERT_TRUE(result.has_value());
   }
 }

@@ -67,13 +67,12 @@ TEST(StoryOpen, SettingsSeenThroughTheCommands) {
   wold_db::WoldDbState state{temp.path()};
   const std::string path = (temp.path() / "s.wold").string();
   ASSERT_TRUE(wold_db::wold_db_open(state, path).ok());
-  const auto pragmas = wold_db::wold_db_query(
-      state, path,
-      "SELECT (SELECT foreign_keys FROM pragma_foreign_keys) AS fk,"
-      " (SELECT recursive_triggers FROM pragma_recursive_triggers) AS rt,"
-      " (SELECT timeout FROM pragma_busy_timeout) AS busy,"
-      " (SELECT journal_mode FROM pragma_journal_mode) AS journal",
-      json::array());
+  const auto pragmas = wold_db::wold_db_query(state, path,
+                                              "SELECT (SELECT foreign_keys FROM pragma_foreign_keys) AS fk,"
+                                              " (SELECT recursive_triggers FROM pragma_recursive_triggers) AS rt,"
+                                              " (SELECT timeout FROM pragma_busy_timeout) AS busy,"
+                                              " (SELECT journal_mode FROM pragma_journal_mode) AS journal",
+                                              json::array());
   ASSERT_TRUE(pragmas.ok()) << pragmas.error();
   EXPECT_EQ(pragmas.value().dump(), R"([{"busy":5000,"fk":1,"journal":"delete","rt":0}])");
 }

@@ -84,9 +84,9 @@ class StoryPathGuard : public ::testing::TestWithParam<PathCase> {
   }
   std::string substitute(const std::string& text) const {
     // $FOLDER2 before $FOLDER, as one contains the other.
-    return replace_all(replace_all(replace_all(text, "$FOLDER2", (app_ / "wolds2").string()), "$FOLDER",
-                                   folder_.string()),
-                       "$APP", app_.string());
+    return replace_all(
+        replace_all(replace_all(text, "$FOLDER2", (app_ / "wolds2").string()), "$FOLDER", folder_.string()), "$APP",
+        app_.string());
   }
 
   TempFolder temp_;
@@ -140,7 +140,8 @@ TEST(StoryPathRefusal, StoryFolderWithDotComponentsAcceptsNothing) {
 TEST(StoryPathRefusal, RefusalNamesTheReasonAndThePath) {
   EXPECT_EQ(wold_db::story_path_refusal("/data/wolds", "/data/wolds/a.txt"),
             "wold db path refused (not a .wold file name): /data/wolds/a.txt");
-  EXPECT_EQ(wold_db::story_path_refusal("/data/wolds", "a.wold"), "wold db path refused (not an absolute path): a.wold");
+  EXPECT_EQ(wold_db::story_path_refusal("/data/wolds", "a.wold"),
+            "wold db path refused (not an absolute path): a.wold");
   EXPECT_EQ(wold_db::story_path_refusal("/data/wolds", "/data/other/a.wold"),
             "wold db path refused (not directly inside the story folder): /data/other/a.wold");
   EXPECT_EQ(wold_db::story_path_refusal("/data/wolds", "/data/wolds/../a.wold"),
@@ -175,9 +176,9 @@ TEST_F(StoryLinkGuard, LinksAsTheStoryFileOrItsJournalAreRefused) {
     const char* name;
     const char* link;
   } cases[] = {
-      {"link.wold", "link.wold"},                     // to a file outside
-      {"dangling.wold", "dangling.wold"},             // to a file not made yet: SQLite would create it outside
-      {"journal.wold", "journal.wold-journal"},       // the story is real, its journal leads out
+      {"link.wold", "link.wold"},                // to a file outside
+      {"dangling.wold", "dangling.wold"},        // to a file not made yet: SQLite would create it outside
+      {"journal.wold", "journal.wold-journal"},  // the story is real, its journal leads out
       {"wal.wold", "wal.wold-wal"},
   };
   std::filesystem::create_symlink(outside_, folder_ / "link.wold");

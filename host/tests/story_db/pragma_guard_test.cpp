@@ -30,7 +30,9 @@ class PragmaGuard : public ::testing::TestWithParam<PragmaCase> {
   wold_db::CommandResult execute(const std::string& sql) {
     return wold_db::wold_db_execute(state_, db_, sql, json::array());
   }
-  wold_db::CommandResult query(const std::string& sql) { return wold_db::wold_db_query(state_, db_, sql, json::array()); }
+  wold_db::CommandResult query(const std::string& sql) {
+    return wold_db::wold_db_query(state_, db_, sql, json::array());
+  }
 
   TempFolder temp_;
   std::filesystem::path folder_ = temp_.path() / "wolds";

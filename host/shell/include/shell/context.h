@@ -46,7 +46,7 @@ struct HostConfig {
   std::string_view description;
   std::string_view package_name;
   std::vector<HostWindowConfig> windows;  // created in this order
-  std::vector<CspDirective> csp;           // HTML pages extend script-src with hashes, style-src with a nonce
+  std::vector<CspDirective> csp;          // HTML pages extend script-src with hashes, style-src with a nonce
   UpdaterConfig updater;
   std::span<const std::string_view> bundle_icons;
   WindowIcon default_window_icon;
@@ -73,7 +73,7 @@ struct Asset {
   std::string_view path;  // from the root of the build output, with a leading slash
   std::string_view mime;
   std::span<const std::byte> compressed;
-  std::size_t size = 0;  // decompressed
+  std::size_t size = 0;                                    // decompressed
   std::span<const std::string_view> inline_script_hashes;  // HTML pages: one CSP source per inline script
 };
 

@@ -15,8 +15,7 @@ inline constexpr std::string_view style_nonce_placeholder = "__IW_STYLE_NONCE__"
 // module hashes, and style-src by the nonce.
 std::string content_security_policy(std::span<const CspDirective> directives,
                                     std::span<const std::string_view> inline_script_hashes,
-                                    std::span<const std::string_view> module_hashes,
-                                    std::string_view style_nonce);
+                                    std::span<const std::string_view> module_hashes, std::string_view style_nonce);
 
 // Every occurrence of the placeholder replaced by the nonce.
 std::string fill_style_nonce(std::string_view html, std::string_view nonce);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shell/services.h"
@@ -49,8 +49,7 @@ Status write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view text,
-                             std::filesystem::perms mode) {
+Status write_file_atomically(const std::filesystem::path& target, std::string_view text, std::filesystem::perms mode) {
   const std::filesystem::path folder = target.parent_path();
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));

@@ -70,17 +70,18 @@ void ask_before_losing_changes(const GuardedWindow& guarded) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), "_Close Anyway", GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "_Keep Open", GTK_RESPONSE_CANCEL);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-                          const auto& guarded = *static_cast<GuardedWindow*>(data);
-                          gtk_widget_destroy(GTK_WIDGET(dialog));
-                          if (response == GTK_RESPONSE_REJECT) {
-                            guarded.close();
-                          } else {
-                            guarded.state->busy = false;
-                          }
-                        }),
-                        new GuardedWindow(guarded),
-                        [](gpointer data, GClosure*) { delete static_cast<GuardedWindow*>(data); }, G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        const auto& guarded = *static_cast<GuardedWindow*>(data);
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        if (response == GTK_RESPONSE_REJECT) {
+          guarded.close();
+        } else {
+          guarded.state->busy = false;
+        }
+      }),
+      new GuardedWindow(guarded), [](gpointer data, GClosure*) { delete static_cast<GuardedWindow*>(data); },
+      G_CONNECT_DEFAULT);
   gtk_widget_show(dialog);
 }
 
@@ -128,10 +129,10 @@ void run_before_close(WebKitWebView* view, std::function<void(BeforeClose)> done
 }
 
 void guard_close(GtkWindow* window) {
-  g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete_event),
-                        new std::shared_ptr<CloseState>(std::make_shared<CloseState>()),
-                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<CloseState>*>(data); },
-                        G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      window, "delete-event", G_CALLBACK(on_delete_event),
+      new std::shared_ptr<CloseState>(std::make_shared<CloseState>()),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<CloseState>*>(data); }, G_CONNECT_DEFAULT);
 }
 
 }  // namespace shell

@@ -41,23 +41,24 @@ struct PendingDialog {
 void show_message(const json& args, GtkWindow* parent, Reply& reply) {
   const std::string kind = text_arg(args, "kind", "info");
   const std::string buttons = text_arg(args, "buttons", "Ok");
-  const GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING
-                                                                                      : GTK_MESSAGE_INFO;
+  const GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                              : kind == "warning" ? GTK_MESSAGE_WARNING
+                                                  : GTK_MESSAGE_INFO;
   const GtkButtonsType choice = buttons == "YesNo"      ? GTK_BUTTONS_YES_NO
                                 : buttons == "OkCancel" ? GTK_BUTTONS_OK_CANCEL
                                                         : GTK_BUTTONS_OK;
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, flags, type, choice, "%s", text_arg(args, "message").c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, choice, "%s", text_arg(args, "message").c_str());
   const std::string title = text_arg(args, "title");
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-                          auto* pending = static_cast<PendingDialog*>(data);
-                          pending->reply.resolve(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK);
-                          gtk_widget_destroy(GTK_WIDGET(dialog));
-                        }),
-                        new PendingDialog{std::move(reply)},
-                        [](gpointer data, GClosure*) { delete static_cast<PendingDialog*>(data); }, G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        auto* pending = static_cast<PendingDialog*>(data);
+        pending->reply.resolve(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK);
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+      }),
+      new PendingDialog{std::move(reply)}, [](gpointer data, GClosure*) { delete static_cast<PendingDialog*>(data); },
+      G_CONNECT_DEFAULT);
   gtk_widget_show(dialog);
 }
 
@@ -108,15 +109,16 @@ void show_chooser(bool save, const json& args, GtkWindow* parent, Reply& reply) 
     bool multiple;
   };
   // The native dialog holds itself until its response; the handler drops the last reference.
-  g_signal_connect_data(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                          auto* pending = static_cast<PendingChooser*>(data);
-                          pending->reply.resolve(response == GTK_RESPONSE_ACCEPT
-                                                     ? chosen_paths(GTK_FILE_CHOOSER(dialog), pending->multiple)
-                                                     : json(nullptr));
-                          g_object_unref(dialog);
-                        }),
-                        new PendingChooser{std::move(reply), multiple},
-                        [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); }, G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+        auto* pending = static_cast<PendingChooser*>(data);
+        pending->reply.resolve(response == GTK_RESPONSE_ACCEPT
+                                   ? chosen_paths(GTK_FILE_CHOOSER(dialog), pending->multiple)
+                                   : json(nullptr));
+        g_object_unref(dialog);
+      }),
+      new PendingChooser{std::move(reply), multiple},
+      [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); }, G_CONNECT_DEFAULT);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

@@ -87,9 +87,9 @@ Status reveal_item_in_dir(const OpenerSettings& opener, const std::filesystem::p
 void add_link_click_listener(WebKitUserContentManager* content) {
   const std::string pages = std::string(app_origin) + "/*";
   const char* const allow_list[] = {pages.c_str(), nullptr};
-  auto script = UserScriptPtr::adopt(webkit_user_script_new(link_click_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list,
-                                                            nullptr));
+  auto script =
+      UserScriptPtr::adopt(webkit_user_script_new(link_click_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
   webkit_user_content_manager_add_script(content, script.get());
 }
 

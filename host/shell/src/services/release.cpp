@@ -59,9 +59,9 @@ Status install_release(std::span<const std::uint8_t> package, const ReleaseUpdat
   }
   using fs::perms;
   const std::string_view bytes(reinterpret_cast<const char*>(package.data()), package.size());
-  return write_file_atomically(executable, bytes,
-                               perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
-                                   perms::others_exec);
+  return write_file_atomically(
+      executable, bytes,
+      perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
 }
 
 }  // namespace shell

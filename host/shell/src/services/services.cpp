@@ -57,8 +57,8 @@ class Services {
     if (service == "updater" && operation == "check") return updater_->check(call.reply);
     if (service == "updater" && operation == "download_and_install") return updater_->download_and_install(call.reply);
     if (service == "dialog" && show_dialog(operation, call.args, call.window.label(), call.reply)) return;
-    Result<json> answer = Error{"the operation " + std::string(service) + "|" + std::string(operation) +
-                                " is not available in this app"};
+    Result<json> answer =
+        Error{"the operation " + std::string(service) + "|" + std::string(operation) + " is not available in this app"};
     if (service == "fs") answer = files(operation, call.args);
     if (service == "path") answer = paths(operation, call.args);
     if (service == "app") answer = application(operation);
