@@ -303,7 +303,7 @@ describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIM
       expect(blocks.map((block) => block.id)).toEqual(['a', 'b', 'c', 'd', 'e', 'g', 'h'])
     })
 
-    it.each([
+    it.each<[string, string[], Record<string, string>]>([
       ['text only', ['a', 'b', 'c', 'd'], { c: 'c2' }],
       ['a paragraph added at the end', ['a', 'b', 'c', 'd', 'e'], { e: 'e' }],
       ['a paragraph added at the start', ['e', 'a', 'b', 'c', 'd'], { e: 'e' }],
