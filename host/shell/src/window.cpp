@@ -63,6 +63,11 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
 
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const auto settings = web_settings(options.console_to_stdout);
+  // A window shown at start (the splash) draws without the GPU: its first frame is there at once, where setting
+  // up accelerated compositing takes a moment.
+  if (config.visible) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                   //
                                             "web-context", options.web_context,     //
                                             "user-content-manager", content.get(),  //
@@ -94,7 +99,16 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
   g_signal_connect(view, "close", G_CALLBACK(on_close), this);
 
   webkit_web_view_load_uri(view, app_page_uri(config.url).c_str());
-  if (config.visible) gtk_widget_show(window);
+  // A window shown at start (the splash, whose logo and text are its page) appears once its page has loaded,
+  // never as a blank box while the web process starts.
+  if (config.visible) g_signal_connect(view, "load-changed", G_CALLBACK(show_when_loaded), this);
+}
+
+void Window::show_when_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* self = static_cast<Window*>(data);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(show_when_loaded), self);
+  self->show();
 }
 
 Window::~Window() {

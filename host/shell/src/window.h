@@ -29,7 +29,8 @@ class Window {
     std::function<void()> on_destroyed;
   };
 
-  // Creates the window and starts loading its page; shows it when the configuration says so.
+  // Creates the window and starts loading its page; shows it once that page has loaded when the configuration
+  // says so.
   explicit Window(Options options);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -44,6 +45,7 @@ class Window {
 
  private:
   static void on_destroy(GtkWidget*, gpointer self);
+  static void show_when_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<WebKitWebView> view_;

@@ -47,7 +47,9 @@ test('without the call, the watchdog shows the main window and closes the splash
   const app = await DesktopApp.launch({ executable: 'inkwold-fixture' });
   try {
     const ready = Date.now();
-    assert.deepEqual((await appWindows()).map(isSplash), [true], 'the splash alone is shown at first');
+    // The splash shows once its page has loaded.
+    const first = await waitFor(() => appWindows().then((w) => w.length > 0 && w), { what: 'the splash window' });
+    assert.deepEqual(first.map(isSplash), [true], 'the splash alone is shown at first');
     const windows = await waitFor(() => appWindows().then((w) => w.some(isMain) && w), {
       timeout: watchdogMs + 10_000,
       interval: 200,
