@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 
 #include "gobject_ptr.h"
 
@@ -62,8 +63,37 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   return TRUE;
 }
 
+// The page that started a download hears how it ended, as the event "inkwold-download" on its window: detail
+// {path} where the file was saved, or {failed: true}. A download the author cancelled says nothing.
+void tell_page(WebKitDownload* download, const nlohmann::json& detail) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) return;
+  const std::string script = "window.dispatchEvent(new CustomEvent('inkwold-download', { detail: " + detail.dump() + " }))";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+constexpr const char* failure_key = "inkwold-download-failure";
+
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+  const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+  g_object_set_data(G_OBJECT(download), failure_key, GINT_TO_POINTER(cancelled ? 1 : 2));
+}
+
+// "finished" follows "failed" too.
+void on_finished(WebKitDownload* download, gpointer) {
+  const int failure = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(download), failure_key));
+  const char* destination = webkit_download_get_destination(download);
+  if (failure == 2) {
+    tell_page(download, {{"failed", true}});
+  } else if (failure == 0 && destination) {
+    tell_page(download, {{"path", destination}});
+  }
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer save_without_asking) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), save_without_asking);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
 }
 
 }  // namespace
