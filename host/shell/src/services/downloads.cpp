@@ -68,7 +68,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 void tell_page(WebKitDownload* download, const nlohmann::json& detail) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   if (!view) return;
-  const std::string script = "window.dispatchEvent(new CustomEvent('inkwold-download', { detail: " + detail.dump() + " }))";
+  const std::string script =
+      "window.dispatchEvent(new CustomEvent('inkwold-download', { detail: " + detail.dump() + " }))";
   webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
