@@ -98,7 +98,7 @@ function storyPack(counter: number): StoryPack {
 /** A new story's first chapter. */
 async function newChapter() {
   const story = await createStory(ann.uid, 'Saves')
-  const [chapter] = (await fetchStory(ann.uid, story.id)).segments as [{ id: string }]
+  const chapter = (await fetchStory(ann.uid, story.id)).segments[0]!
   const head = await fetchChapterPack(ann.uid, story.id, chapter.id)
   return { storyId: story.id, chapterId: chapter.id, head }
 }

@@ -22,7 +22,7 @@ afterEach(() => {
 function open(runFormatExport: () => Promise<void>) {
   const storyExport = { exporting: ref(false), showExportChoice: ref(false), exportWold: vi.fn(), runWoldExport: vi.fn(), runFormatExport }
   wrapper = mount(StoryPageExportDialogs, {
-    props: { modelValue: true, storyExport: storyExport as never, locked: false, 'onUpdate:modelValue': (open: boolean) => wrapper!.setProps({ modelValue: open }) },
+    props: { modelValue: true, storyExport: storyExport as never, locked: false },
     attachTo: document.body,
     global: { plugins: [vuetify] },
   })
@@ -39,7 +39,7 @@ describe('the export menu', () => {
     await flushPromises()
     choose('Markdown (.md)')
     await flushPromises()
-    expect(wrapper!.props('modelValue')).toBe(false)
+    expect(wrapper!.emitted('update:modelValue')).toEqual([[false]])
     await vi.waitFor(() => expect(notice()).toBe('Export failed — try again.'))
   })
 
