@@ -27,7 +27,8 @@ std::map<std::string, std::string> parse_options(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--typos", "2000"}, {"--seed", "20261217"}};
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
   std::vector<const char*> required = {"--corpus", "--aff", "--dic", "--lexicon"};
-  if (!options.contains("--checks-only")) required.insert(required.end(), {"--sentences", "--typos-out", "--variants-out"});
+  if (!options.contains("--checks-only"))
+    required.insert(required.end(), {"--sentences", "--typos-out", "--variants-out"});
   for (const char* option : required) {
     if (!options.contains(option)) throw std::runtime_error(std::string("missing ") + option);
   }
@@ -65,7 +66,8 @@ std::vector<std::string> flagged_words(const bench::Checker& checker, const benc
   std::vector<std::string> flagged;
   if (&checker == engine) {
     const std::vector<uint32_t> ranges = engine->unknown_ranges(sentence);  // ASCII: UTF-16 offsets are bytes
-    for (size_t i = 0; i + 1 < ranges.size(); i += 2) flagged.push_back(sentence.substr(ranges[i], ranges[i + 1] - ranges[i]));
+    for (size_t i = 0; i + 1 < ranges.size(); i += 2)
+      flagged.push_back(sentence.substr(ranges[i], ranges[i + 1] - ranges[i]));
     return flagged;
   }
   for (const std::string& word : bench::words_of(sentence)) {
@@ -130,8 +132,8 @@ int main(int argc, char** argv) try {
   if (options.contains("--checks-only")) {
     std::cout << "{\"words\": " << words.size() << ", \"checkers\": {";
     for (size_t i = 0; i < checkers.size(); ++i) {
-      std::cout << (i == 0 ? "" : ", ") << "\"" << checkers[i]->name() << "\": {\"check_words_per_second\": "
-                << json_number(checks[i].words_per_second);
+      std::cout << (i == 0 ? "" : ", ") << "\"" << checkers[i]->name()
+                << "\": {\"check_words_per_second\": " << json_number(checks[i].words_per_second);
       if (checkers[i].get() == lexicon) {
         std::cout << ", \"check_text_words_per_second\": " << json_number(checks.back().words_per_second);
       }
@@ -144,8 +146,8 @@ int main(int argc, char** argv) try {
   const std::vector<bench::Typo> typos = bench::make_typos(
       words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")), known_to_all, known_to_any);
   bench::write_typos(options.at("--typos-out"), typos);
-  const std::vector<std::string> variants = bench::make_variants(
-      words, std::stoul(options.at("--typos")), std::stoull(options.at("--seed")) + 1, known_to_all);
+  const std::vector<std::string> variants = bench::make_variants(words, std::stoul(options.at("--typos")),
+                                                                 std::stoull(options.at("--seed")) + 1, known_to_all);
   bench::write_lines(options.at("--variants-out"), variants);
   const std::vector<std::string> sentences = sentences_of(options.at("--sentences"));
 
@@ -155,8 +157,9 @@ int main(int argc, char** argv) try {
   std::cout << "{\"words\": " << words.size() << ", \"typos\": " << typos.size()
             << ", \"variants\": " << variants.size() << ", \"checkers\": {";
   for (size_t i = 0; i < checkers.size(); ++i) {
-    std::cout << (i == 0 ? "" : ",") << "\n  \"" << checkers[i]->name() << "\": {\"check_words_per_second\": "
-              << json_number(checks[i].words_per_second) << ", \"known_words\": " << checks[i].known
+    std::cout << (i == 0 ? "" : ",") << "\n  \"" << checkers[i]->name()
+              << "\": {\"check_words_per_second\": " << json_number(checks[i].words_per_second)
+              << ", \"known_words\": " << checks[i].known
               << ", \"suggest_mean_ms\": " << json_number(suggestions[i].mean_ms)
               << ", \"suggest_p95_ms\": " << json_number(suggestions[i].p95_ms)
               << ", \"suggest_max_ms\": " << json_number(suggestions[i].max_ms)

@@ -124,13 +124,20 @@ class Inflector {
 
 std::string_view form_kind_name(FormKind kind) {
   switch (kind) {
-    case FormKind::Plural: return "plural";
-    case FormKind::ThirdSingular: return "third-singular";
-    case FormKind::PresentParticiple: return "present-participle";
-    case FormKind::Past: return "past";
-    case FormKind::Comparative: return "comparative";
-    case FormKind::Superlative: return "superlative";
-    case FormKind::Adverb: return "adverb";
+    case FormKind::Plural:
+      return "plural";
+    case FormKind::ThirdSingular:
+      return "third-singular";
+    case FormKind::PresentParticiple:
+      return "present-participle";
+    case FormKind::Past:
+      return "past";
+    case FormKind::Comparative:
+      return "comparative";
+    case FormKind::Superlative:
+      return "superlative";
+    case FormKind::Adverb:
+      return "adverb";
   }
   return "";
 }

@@ -78,7 +78,7 @@ class Lexicon {
   static_assert(sizeof(CachedAnswer) == 32);
   static constexpr size_t kAnswerCacheSlots = 32768;
   mutable std::vector<CachedAnswer> answer_cache_ = std::vector<CachedAnswer>(kAnswerCacheSlots);
-  mutable std::string normalized_;  // the word being checked, normalised
+  mutable std::string normalized_;     // the word being checked, normalised
   mutable std::vector<Token> tokens_;  // the words of the text being checked
 };
 

@@ -85,10 +85,7 @@ bool better(const SuggestionCandidate& a, const SuggestionCandidate& b) {
 class CandidateCollector {
  public:
   CandidateCollector(std::string query, size_t bound, uint32_t max_distance)
-      : query_(std::move(query)),
-        query_characters_(decode_utf8(query_)),
-        bound_(bound),
-        max_distance_(max_distance) {}
+      : query_(std::move(query)), query_characters_(decode_utf8(query_)), bound_(bound), max_distance_(max_distance) {}
 
   void offer(std::string_view key, uint64_t value) {
     if (key == query_ || !seen_.emplace(key).second) return;

@@ -14,8 +14,7 @@ inline constexpr size_t kEmptyFileSize = kHeaderSize + kFooterSize;
 
 // Input bytes a one-transition node can encode in its state byte: code c stands for byte c - 1 of this
 // table; only the first 63 fit in the 6-bit code.
-inline constexpr std::string_view kCommonInputs =
-    "te/oasripcnw.hlm-du012g=:bf3y5&_4v9678k%?xCDASFIBEjPTzRNM+LOqHGW";
+inline constexpr std::string_view kCommonInputs = "te/oasripcnw.hlm-du012g=:bf3y5&_4v9678k%?xCDASFIBEjPTzRNM+LOqHGW";
 inline constexpr unsigned kCodableInputs = 63;
 
 // Node kinds, in the top two bits of the state byte.
@@ -28,8 +27,6 @@ inline constexpr unsigned kIndexThreshold = 32;
 inline constexpr uint8_t kNoIndexedTransition = 255;
 
 // The checksum is CRC-32C masked like this so that a checksum over data holding checksums stays useful.
-inline uint32_t mask_checksum(uint32_t crc) {
-  return ((crc >> 15) | (crc << 17)) + 0xA282EAD8u;
-}
+inline uint32_t mask_checksum(uint32_t crc) { return ((crc >> 15) | (crc << 17)) + 0xA282EAD8u; }
 
 }  // namespace lexicon::format

@@ -63,8 +63,7 @@ std::optional<std::string> WordListWriter::add(std::string_view key, uint64_t va
     }
   }
   for (size_t depth = shared; depth < key.size(); ++depth) {
-    unfinished_[depth].transitions.push_back(
-        {static_cast<uint8_t>(key[depth]), depth == shared ? remainder : 0, 0});
+    unfinished_[depth].transitions.push_back({static_cast<uint8_t>(key[depth]), depth == shared ? remainder : 0, 0});
     unfinished_.emplace_back();
   }
   unfinished_.back().final = true;

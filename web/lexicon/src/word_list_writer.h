@@ -45,7 +45,7 @@ class WordListWriter {
   std::vector<UnfinishedNode> unfinished_;  // the path of the previous key; [0] is the root
   std::string previous_key_;
   uint64_t key_count_ = 0;
-  uint64_t last_written_ = 0;  // address of the node written last, 0 before the first
+  uint64_t last_written_ = 0;                          // address of the node written last, 0 before the first
   std::unordered_map<std::string, uint64_t> written_;  // node contents -> address, for suffix sharing
 };
 

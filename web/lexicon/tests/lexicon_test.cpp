@@ -38,9 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownCase{"nonadsorbent", false} /* tier 3 */, KnownCase{"ah", true} /* tier 2 */,
                       KnownCase{"Orwell's", true}, KnownCase{"'s", false}, KnownCase{"xyzzy", false},
                       KnownCase{"moon-cat", true}, KnownCase{"Moon-Cat's", true}, KnownCase{"well-", false},
-                      KnownCase{"a--b", false}, KnownCase{"mother-in-law", true},
-                      KnownCase{"moon-xyzzy", false}, KnownCase{"SE\xc3\x91OR", true} /* SEÑOR */,
-                      KnownCase{"", true}));
+                      KnownCase{"a--b", false}, KnownCase{"mother-in-law", true}, KnownCase{"moon-xyzzy", false},
+                      KnownCase{"SE\xc3\x91OR", true} /* SEÑOR */, KnownCase{"", true}));
 
 TEST_F(LexiconTest, NormalizesApostrophesThenLowersEachCharacter) {
   EXPECT_EQ(normalize_word("Don\xe2\x80\x99t"), "don't");
@@ -114,23 +113,24 @@ struct CheckCase {
 
 class CheckText : public LexiconTest, public ::testing::WithParamInterface<CheckCase> {};
 
-TEST_P(CheckText, ReportsUnknownWordsAsUtf16Ranges) { EXPECT_EQ(lexicon->check_text(GetParam().text), GetParam().ranges); }
+TEST_P(CheckText, ReportsUnknownWordsAsUtf16Ranges) {
+  EXPECT_EQ(lexicon->check_text(GetParam().text), GetParam().ranges);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckText,
-    ::testing::Values(
-        CheckCase{"empty", "", {}}, CheckCase{"all_known", "The cat ran, then Paris.", {}},
-        CheckCase{"one_unknown", "Teh cat", {0, 3}},
-        CheckCase{"repeated", "teh teh", {0, 3, 4, 7}},
-        CheckCase{"astral_first", "\xf0\x9f\x98\x80 teh", {3, 6}},   // 😀 is two UTF-16 units
-        CheckCase{"bmp_first", "\xc3\xa9 teh", {2, 5}},              // é is one
-        CheckCase{"curly_apostrophe_joins", "don\xe2\x80\x99t zorp", {6, 10}},
-        CheckCase{"fullwidth_apostrophe_splits", "dxn\xef\xbc\x87t", {0, 3}},
-        CheckCase{"hyphen_joins", "mother-in-lax", {0, 13}},
-        CheckCase{"trailing_joiners", "zorp- zorp' -zorp", {0, 4, 6, 10, 13, 17}},
-        CheckCase{"digits_drop_words", "3rd A4 2nd-hand zz9 \xd9\xa3rd", {}},  // ٣ is an Arabic-Indic digit
-        CheckCase{"non_ascii_letters", "na\xc3\xafve \xe6\x97\xa5\xe6\x9c\xac", {0, 5, 6, 8}},
-        CheckCase{"replacement_character", "teh\xef\xbf\xbdteh", {0, 3, 4, 7}}),
+    ::testing::Values(CheckCase{"empty", "", {}}, CheckCase{"all_known", "The cat ran, then Paris.", {}},
+                      CheckCase{"one_unknown", "Teh cat", {0, 3}}, CheckCase{"repeated", "teh teh", {0, 3, 4, 7}},
+                      CheckCase{"astral_first", "\xf0\x9f\x98\x80 teh", {3, 6}},  // 😀 is two UTF-16 units
+                      CheckCase{"bmp_first", "\xc3\xa9 teh", {2, 5}},             // é is one
+                      CheckCase{"curly_apostrophe_joins", "don\xe2\x80\x99t zorp", {6, 10}},
+                      CheckCase{"fullwidth_apostrophe_splits", "dxn\xef\xbc\x87t", {0, 3}},
+                      CheckCase{"hyphen_joins", "mother-in-lax", {0, 13}},
+                      CheckCase{"trailing_joiners", "zorp- zorp' -zorp", {0, 4, 6, 10, 13, 17}},
+                      CheckCase{
+                          "digits_drop_words", "3rd A4 2nd-hand zz9 \xd9\xa3rd", {}},  // ٣ is an Arabic-Indic digit
+                      CheckCase{"non_ascii_letters", "na\xc3\xafve \xe6\x97\xa5\xe6\x9c\xac", {0, 5, 6, 8}},
+                      CheckCase{"replacement_character", "teh\xef\xbf\xbdteh", {0, 3, 4, 7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The known-word test remembers recent answers; they must be the word list's answers whatever evicts whom.

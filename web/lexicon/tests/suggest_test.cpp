@@ -27,31 +27,29 @@ TEST_P(SuggestCases, ReturnTheClosestWordsInOrder) {
   EXPECT_EQ(lexicon->suggest(GetParam().word, GetParam().limit), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SuggestCases,
-    ::testing::Values(
-        // "the" is one transposition away (weighted 10) and beats every single edit (11); then ranked words by
-        // rank ("tech" 858 before "ten" 1,755), unranked ones in byte order, tier 3 last. Distance 2 ("then")
-        // is out for a 3-character word.
-        SuggestCase{"transposition_first", "teh", 10, {"the", "tech", "ten", "tew", "tey", "tez"}},
-        SuggestCase{"limit", "teh", 2, {"the", "tech"}},
-        SuggestCase{"zero_limit", "teh", 0, {}},
-        SuggestCase{"two_transpositions_by_rank", "wierd", 5, {"wired", "weird"}},
-        SuggestCase{"never_itself", "then", 3, {"the", "ten", "these"}},
-        SuggestCase{"capitalised", "Teh", 3, {"The", "Tech", "Ten"}},
-        SuggestCase{"all_capitals", "TEH", 3, {"THE", "TECH", "TEN"}},
-        SuggestCase{"all_capitals_ignore_non_letters", "TEH'", 1, {"THE"}},
-        SuggestCase{"lower_after_first", "tEH", 3, {"the", "tech", "ten"}},
-        SuggestCase{"one_letter_capitalised", "I", 3, {"A", "In", "X"}},
-        SuggestCase{"accented_substitution", "seeor", 5, {"se\xc3\xb1or"}},
-        SuggestCase{"accented_all_capitals", "SEEOR", 5, {"SE\xc3\x91OR"}},
-        // Nine or more characters allow distance 3, which only the shared-prefix source reaches.
-        SuggestCase{"distance_three_by_prefix", "parxgrxphx", 5, {"paragraphs"}},
-        SuggestCase{"distance_three_needs_the_prefix", "zarxgrxphx", 5, {}},
-        SuggestCase{"non_ascii_prefix_skips_the_prefix_source", "\xc3\xa9upportzz", 5, {}},
-        SuggestCase{"two_character_swap", "ni", 5, {"in", "i"}},
-        SuggestCase{"distance_three_after_a_shared_prefix", "suppxrtxx", 5, {"support"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SuggestCases,
+                         ::testing::Values(
+                             // "the" is one transposition away (weighted 10) and beats every single edit (11); then
+                             // ranked words by rank ("tech" 858 before "ten" 1,755), unranked ones in byte order, tier
+                             // 3 last. Distance 2 ("then") is out for a 3-character word.
+                             SuggestCase{"transposition_first", "teh", 10, {"the", "tech", "ten", "tew", "tey", "tez"}},
+                             SuggestCase{"limit", "teh", 2, {"the", "tech"}}, SuggestCase{"zero_limit", "teh", 0, {}},
+                             SuggestCase{"two_transpositions_by_rank", "wierd", 5, {"wired", "weird"}},
+                             SuggestCase{"never_itself", "then", 3, {"the", "ten", "these"}},
+                             SuggestCase{"capitalised", "Teh", 3, {"The", "Tech", "Ten"}},
+                             SuggestCase{"all_capitals", "TEH", 3, {"THE", "TECH", "TEN"}},
+                             SuggestCase{"all_capitals_ignore_non_letters", "TEH'", 1, {"THE"}},
+                             SuggestCase{"lower_after_first", "tEH", 3, {"the", "tech", "ten"}},
+                             SuggestCase{"one_letter_capitalised", "I", 3, {"A", "In", "X"}},
+                             SuggestCase{"accented_substitution", "seeor", 5, {"se\xc3\xb1or"}},
+                             SuggestCase{"accented_all_capitals", "SEEOR", 5, {"SE\xc3\x91OR"}},
+                             // Nine or more characters allow distance 3, which only the shared-prefix source reaches.
+                             SuggestCase{"distance_three_by_prefix", "parxgrxphx", 5, {"paragraphs"}},
+                             SuggestCase{"distance_three_needs_the_prefix", "zarxgrxphx", 5, {}},
+                             SuggestCase{"non_ascii_prefix_skips_the_prefix_source", "\xc3\xa9upportzz", 5, {}},
+                             SuggestCase{"two_character_swap", "ni", 5, {"in", "i"}},
+                             SuggestCase{"distance_three_after_a_shared_prefix", "suppxrtxx", 5, {"support"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::string cycling_alphabet(size_t length) {
   std::string text;

@@ -128,12 +128,11 @@ TEST_P(WordListRoundTrip, ReadsBackEveryKeyAndNothingElse) {
   EXPECT_EQ(all_entries(*list), entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, WordListRoundTrip, ::testing::ValuesIn(round_trip_cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Lists, WordListRoundTrip, ::testing::ValuesIn(round_trip_cases()), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+});
 
 TEST(WordListWriter, SharesSuffixesAndIndexesWideNodes) {
   const auto shared = write_word_list({{"baked", 9}, {"caked", 9}, {"faked", 9}});
@@ -205,16 +204,16 @@ TEST(WordList, NeverReadsOutsideDamagedBytes) {
       bytes[at] = static_cast<uint8_t>(random());
     }
     // Cut copies into exact-size buffers so that any overrun leaves the allocation.
-    const size_t length = round % 5 == 0 ? std::uniform_int_distribution<size_t>(36, bytes.size())(random)
-                                         : bytes.size();
+    const size_t length =
+        round % 5 == 0 ? std::uniform_int_distribution<size_t>(36, bytes.size())(random) : bytes.size();
     std::vector<uint8_t> damaged(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     if (const auto list = WordList::open(damaged)) exercise(*list, *automaton);
   }
 }
 
 TEST(WordList, RangeYieldsExactlyTheKeysInBounds) {
-  const Entries entries = {{"su", 1},   {"sun", 2},    {"sup", 3},  {"supe", 4},
-                           {"super", 5}, {"supper", 6}, {"suq", 7},  {"sur", 8}};
+  const Entries entries = {{"su", 1},    {"sun", 2},    {"sup", 3}, {"supe", 4},
+                           {"super", 5}, {"supper", 6}, {"suq", 7}, {"sur", 8}};
   const auto bytes = write_word_list(entries);
   const auto list = WordList::open(bytes);
   ASSERT_TRUE(list);
