@@ -110,4 +110,41 @@ describe('account pages in a browser', () => {
       await browser.close()
     }
   })
+
+  it('every Tab stop of the library has a name, and the avatar menu opens from the keyboard', async () => {
+    const account = await site.createAccount({ email: 'keys@example.com', displayName: 'Key Writer' })
+    const browser = await site.launchBrowser()
+    try {
+      const { page } = await browser.openApp({ path: '/stories', as: account })
+      await waitForMount(page)
+      await page.locator('#user-avatar').waitFor({ timeout: 15000 })
+      await page.locator('.story-library').waitFor({ timeout: 15000 })
+      const stops = []
+      for (let step = 0; step < 40; step++) {
+        await page.keyboard.press('Tab')
+        stops.push(await page.evaluate(() => {
+          const element = document.activeElement
+          if (!element || element === document.body) return null
+          const labelled = element.getAttribute('aria-labelledby')
+          const name = element.getAttribute('aria-label') || (labelled && document.getElementById(labelled)?.textContent)
+            || element.labels?.[0]?.textContent || element.getAttribute('title') || element.textContent
+          return { tag: element.tagName.toLowerCase(), id: element.id, name: (name ?? '').trim().slice(0, 40) }
+        }))
+      }
+      const reached = stops.filter(Boolean)
+      assert.deepEqual(reached.filter((stop) => stop.name === '' || ['style', 'script', 'link'].includes(stop.tag)), [], JSON.stringify(reached))
+      assert.ok(reached.some((stop) => stop.id === 'user-avatar'), `the avatar menu is in the Tab order: ${JSON.stringify(reached)}`)
+
+      // Tab onto the avatar (once round the page from the top) and open its menu with Enter.
+      await page.locator('body').focus()
+      for (let step = 0; step < 40 && !(await page.evaluate(() => document.activeElement?.id === 'user-avatar')); step++) {
+        await page.keyboard.press('Tab')
+      }
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Account menu')
+      await page.keyboard.press('Enter')
+      await page.locator('.v-overlay--active .v-list-item', { hasText: 'Log Out' }).waitFor({ timeout: 5000 })
+    } finally {
+      await browser.close()
+    }
+  })
 })
