@@ -84,4 +84,38 @@ describe('proofreading pass', () => {
     await page.waitForFunction(() => document.querySelector('.proof-bar__count')?.textContent?.replace(/\s/g, '') === '1/3', null, { timeout: 15000 })
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror' || line.type === 'error'), [])
   })
+
+  it('keeps every control on screen from 800x600 up: the legend scrolls inside itself, no rail overlaps or hangs off', async () => {
+    const seeded = await seedGuestStory({ status: 'proofreading', chapters: [PARAGRAPHS] })
+    const own = await site.launchBrowser()
+    const { page } = await own.openApp({ storage: { 'iw-local-stories': '1', ...seeded.storage }, path: `/stories/${seeded.storyId}` })
+    const box = (locator) => locator.boundingBox()
+    const inside = (rect, width, height) => rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= width && rect.y + rect.height <= height
+    const apart = (a, b) => a.x + a.width <= b.x || b.x + b.width <= a.x
+    await page.setViewportSize({ width: 800, height: 600 })
+    await waitForMount(page)
+
+    const legend = page.locator('.v-overlay__content', { hasText: 'Work down the chapter a paragraph at a time.' })
+    await legend.waitFor({ timeout: 15000 })
+    assert.ok(inside(await box(legend.locator('.v-card-title')), 800, 600), 'the legend\'s title is in the window')
+    const gotIt = legend.getByRole('button', { name: 'Got it' })
+    assert.ok(inside(await box(gotIt), 800, 600), 'its button is in the window')
+    await gotIt.click()
+    await legend.waitFor({ state: 'hidden' })
+
+    const rail = page.locator('.chapter-pane')
+    const toolbar = page.locator('.dock-rail .editor-toolbar')
+    const mark = page.locator('.proof-bar').getByRole('button').first()
+    for (const [width, height] of [[800, 600], [1024, 700], [1100, 700], [1280, 800]]) {
+      await page.setViewportSize({ width, height })
+      await page.waitForTimeout(300)
+      assert.ok(apart(await box(toolbar), await box(rail)), `at ${width}x${height} the toolbar is clear of the chapter list`)
+      assert.ok(inside(await box(mark), width, height), `at ${width}x${height} the proofreading rail is in the window`)
+    }
+    await page.setViewportSize({ width: 800, height: 600 })
+    await page.getByRole('button', { name: 'Collapse chapters' }).click()
+    await rail.waitFor({ state: 'hidden' })
+    assert.ok(inside(await box(toolbar), 800, 600), 'with the chapter list collapsed the toolbar is whole')
+    assert.ok(inside(await box(mark), 800, 600))
+  })
 })
