@@ -14,7 +14,7 @@ import type { FullStoryRecord } from '@shell/api'
 import { packFirstBlock } from '@workspace/plan/use-story-plan'
 import { accountPassRecorder } from '@workspace/proofreading/pass-recorders'
 import { loadAccountChapter } from './account-chapter'
-import { accountChapterSaver, type AccountSaverContext } from './savers'
+import { accountChapterSaver, type AccountSaverParts } from './savers'
 import type { StoryBackend, StoryBackendSession } from './story-backend'
 import type { ReplayOutcome, StoryDrafts } from './use-story-drafts'
 
@@ -66,28 +66,31 @@ export function accountBackend(session: AccountBackendSession): StoryBackend & {
     return drafts.cacheSegment(chapterId, entry)
   }
 
-  const saverContext: AccountSaverContext = {
-    packWolds: workingStore,
-    saveChapterPack: (chapterId, payload) => storyApi.saveChapterPack(uid, storyId, chapterId, payload),
-    saveStoryPack: (payload) => storyApi.saveStoryPack(uid, storyId, payload),
-    fetchStoryPack: () => storyApi.fetchStoryPack(uid, storyId),
-    cacheSegment,
-    queueSave: (chapterId, payload) => drafts.queueSave(chapterId, payload),
-    queueStoryPackSave: (payload) => drafts.queueStoryPackSave(payload),
-    onBackOnline: () => { void session.replay() },
-    isStoryPackLoaded: () => storyPackLoaded,
-    loadStoryPack: loadCutBin,
-    reportError: () => session.setSaveState('error'),
-    isNetworkError,
-    activeCounter: packHead,
-    hasPendingSave: (chapterId) => drafts.hasPendingSave(chapterId),
-    replay: () => session.replay(),
-    lastReplayFailure: () => drafts.lastReplayFailure(),
-    async rollbackChapter(chapterId) {
-      const accepted = acceptedPacks.get(chapterId)
-      await workingStore().evictChapter(chapterId)
-      if (accepted) await workingStore().loadChapter(chapterId, accepted)
+  const saverParts: AccountSaverParts = {
+    packs: {
+      store: workingStore,
+      cutBinLoaded: () => storyPackLoaded,
+      loadCutBin,
+      accepted: cacheSegment,
+      async rollback(chapterId) {
+        const accepted = acceptedPacks.get(chapterId)
+        await workingStore().evictChapter(chapterId)
+        if (accepted) await workingStore().loadChapter(chapterId, accepted)
+      },
     },
+    service: {
+      saveChapterPack: (chapterId, payload) => storyApi.saveChapterPack(uid, storyId, chapterId, payload),
+      saveStoryPack: (payload) => storyApi.saveStoryPack(uid, storyId, payload),
+      fetchStoryPack: () => storyApi.fetchStoryPack(uid, storyId),
+    },
+    queue: {
+      queueSave: drafts.queueSave,
+      queueStoryPackSave: drafts.queueStoryPackSave,
+      hasPendingSave: drafts.hasPendingSave,
+      replay: () => session.replay(),
+      lastReplayFailure: drafts.lastReplayFailure,
+    },
+    reportError: () => session.setSaveState('error'),
   }
 
   return {
@@ -127,7 +130,7 @@ export function accountBackend(session: AccountBackendSession): StoryBackend & {
       return workingStore().getChapterDoc(chapterId)
     },
 
-    saver: (chapterId) => accountChapterSaver(chapterId, saverContext),
+    saver: (chapterId) => accountChapterSaver(chapterId, saverParts),
 
     async preserveConflict(chapterId, doc: ManuscriptDoc) {
       const now = Date.now()
@@ -155,7 +158,7 @@ export function accountBackend(session: AccountBackendSession): StoryBackend & {
 
     passRecorder: () => accountPassRecorder({
       store: workingStore,
-      saveChapterPack: saverContext.saveChapterPack,
+      saveChapterPack: saverParts.service.saveChapterPack,
       hasPendingSave: (chapterId) => drafts.hasPendingSave(chapterId),
       replay: () => session.replay(),
     }),

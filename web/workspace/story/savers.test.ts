@@ -1,7 +1,10 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { ChapterPack, StoryPack } from '@library/model'
 import type { PackWorkingStore } from '@library/services/pack-working-store'
-import { accountChapterSaver, guestChapterSaver, saveStoryPackForCuts, type AccountSaverContext } from './savers'
+import {
+  accountChapterSaver, guestChapterSaver, saveStoryPackForCuts, type AccountSaverParts, type SaverPacks, type SaverQueue,
+  type SaverService,
+} from './savers'
 
 const pack = (counter: number): ChapterPack => ({
   format: 'wold-chapter-pack', version: 1, passes: [], revisions: [],
@@ -11,8 +14,14 @@ const storyPack = (counter: number): StoryPack => ({ format: 'wold-story-pack', 
 const networkError = () => new TypeError('Failed to fetch')
 const serverError = () => Object.assign(new Error('Internal error'), { statusCode: 500 })
 
+interface Overrides {
+  packs?: Partial<SaverPacks>
+  service?: Partial<SaverService>
+  queue?: Partial<SaverQueue>
+}
+
 /** An account page whose working store takes every edit (head 2 over base 1) unless told otherwise. */
-function account(overrides: Partial<AccountSaverContext> = {}, { cutOccurred = false } = {}) {
+function account(overrides: Overrides = {}, { cutOccurred = false } = {}) {
   let storyPackCounter = 4
   const store = {
     applyEdit: vi.fn(async () => ({ result: { ok: true, counter: 2 }, pack: pack(2), cutOccurred })),
@@ -20,28 +29,31 @@ function account(overrides: Partial<AccountSaverContext> = {}, { cutOccurred = f
     mergeStoryPack: vi.fn(async () => {}),
     setStoryPackCounter: vi.fn((counter: number) => { storyPackCounter = counter }),
   }
-  const ctx: AccountSaverContext = {
-    packWolds: () => store as unknown as PackWorkingStore,
+  const packs: SaverPacks = {
+    store: () => store as unknown as PackWorkingStore,
+    cutBinLoaded: () => true,
+    loadCutBin: vi.fn(async () => false),
+    accepted: vi.fn(),
+    rollback: vi.fn(async () => {}),
+    ...overrides.packs,
+  }
+  const service: SaverService = {
     saveChapterPack: vi.fn(async () => ({ ok: true as const, manifestId: 'm', counter: 2 })),
     saveStoryPack: vi.fn(async (payload) => ({ ok: true as const, counter: payload.pack.counter })),
     fetchStoryPack: vi.fn(async () => ({ pack: storyPack(7), counter: 7 })),
-    cacheSegment: vi.fn(),
+    ...overrides.service,
+  }
+  const queue: SaverQueue = {
     queueSave: vi.fn(async () => true),
     queueStoryPackSave: vi.fn(async () => true),
-    onBackOnline: vi.fn(),
-    isStoryPackLoaded: () => true,
-    loadStoryPack: vi.fn(async () => false),
-    reportError: vi.fn(),
-    isNetworkError: (error) => !(error as { statusCode?: number }).statusCode,
-    activeCounter: (p) => ({ manifestId: p.manifests[0]!.id, counter: p.manifests[0]!.save_counter }),
     hasPendingSave: vi.fn(async () => false),
     replay: vi.fn(async () => 'drained' as const),
     lastReplayFailure: () => networkError(),
-    rollbackChapter: vi.fn(async () => {}),
-    ...overrides,
+    ...overrides.queue,
   }
-  const save = () => accountChapterSaver('c', ctx).save(['b'], [], 'm', 1, 10)
-  return { ctx, store, save }
+  const parts: AccountSaverParts = { packs, service, queue, reportError: vi.fn() }
+  const save = () => accountChapterSaver('c', parts).save(['b'], [], 'm', 1, 10)
+  return { parts, packs, service, queue, store, save }
 }
 
 describe('guestChapterSaver', () => {
@@ -62,82 +74,89 @@ describe('guestChapterSaver', () => {
 
 describe('accountChapterSaver', () => {
   it('sends the pack against the page\'s base, caches it and starts a replay', async () => {
-    const { ctx, save } = account()
+    const { packs, service, queue, save } = account()
     expect(await save()).toEqual({ ok: true, manifestId: 'm', counter: 2 })
-    expect(ctx.saveChapterPack).toHaveBeenCalledWith('c', { pack: pack(2), base: { manifestId: 'm', counter: 1 }, word_count: 10 })
-    expect(ctx.cacheSegment).toHaveBeenCalledWith('c', { pack: pack(2), manifestId: 'm', counter: 2 })
-    expect(ctx.onBackOnline).toHaveBeenCalled()
+    expect(service.saveChapterPack).toHaveBeenCalledWith('c', { pack: pack(2), base: { manifestId: 'm', counter: 1 }, word_count: 10 })
+    expect(packs.accepted).toHaveBeenCalledWith('c', { pack: pack(2), manifestId: 'm', counter: 2 })
+    expect(queue.replay).toHaveBeenCalled()
   })
 
   it.each([
     ['a lost connection is queued and reported offline', networkError(), true, { ok: true, manifestId: 'm', counter: 2, offline: true }],
     ['a refusal is queued and reported as failed', serverError(), true, { ok: true, manifestId: 'm', counter: 2, refused: true }],
   ])('%s', async (_name, error, queued, result) => {
-    const { ctx, save } = account({ saveChapterPack: vi.fn(async () => { throw error }), queueSave: vi.fn(async () => queued) })
+    const { packs, queue, save } = account({
+      service: { saveChapterPack: vi.fn(async () => { throw error }) }, queue: { queueSave: vi.fn(async () => queued) },
+    })
     expect(await save()).toEqual(result)
-    expect(ctx.queueSave).toHaveBeenCalledWith('c', { pack: pack(2), base: { manifestId: 'm', counter: 1 }, word_count: 10 })
-    expect(ctx.rollbackChapter).not.toHaveBeenCalled()
+    expect(queue.queueSave).toHaveBeenCalledWith('c', { pack: pack(2), base: { manifestId: 'm', counter: 1 }, word_count: 10 })
+    expect(packs.rollback).not.toHaveBeenCalled()
   })
 
   it('takes the edit back out of the working store and fails when nothing could be queued', async () => {
-    const { ctx, save } = account({ saveChapterPack: vi.fn(async () => { throw networkError() }), queueSave: vi.fn(async () => false) })
+    const { packs, save } = account({
+      service: { saveChapterPack: vi.fn(async () => { throw networkError() }) }, queue: { queueSave: vi.fn(async () => false) },
+    })
     await expect(save()).rejects.toThrow('Failed to fetch')
-    expect(ctx.rollbackChapter).toHaveBeenCalledWith('c')
+    expect(packs.rollback).toHaveBeenCalledWith('c')
   })
 
   it.each([
     ['a lost connection', networkError(), { offline: true }],
     ['a refusal', serverError(), { refused: true }],
   ])('sends a save of a chapter with a queued save through the queue and its replay, stopped by %s', async (_name, failure, flag) => {
-    const { ctx, save } = account({
-      hasPendingSave: vi.fn(async () => true), replay: vi.fn(async () => 'still-offline' as const), lastReplayFailure: () => failure,
+    const { service, queue, save } = account({
+      queue: { hasPendingSave: vi.fn(async () => true), replay: vi.fn(async () => 'still-offline' as const), lastReplayFailure: () => failure },
     })
     expect(await save()).toEqual({ ok: true, manifestId: 'm', counter: 2, ...flag })
-    expect(ctx.saveChapterPack).not.toHaveBeenCalled()
-    expect(ctx.queueSave).toHaveBeenCalled()
+    expect(service.saveChapterPack).not.toHaveBeenCalled()
+    expect(queue.queueSave).toHaveBeenCalled()
   })
 
   it.each([
     ['the store', { applyEdit: async () => ({ result: { ok: false, conflict: { counter: 3 } }, pack: null, cutOccurred: false }) }],
     ['the server', {}],
   ])('answers a conflict of %s with {ok: false}', async (name, storeOverride) => {
-    const { ctx, store, save } = account(name === 'the server' ? { saveChapterPack: vi.fn(async () => ({ ok: false as const, conflict: {} })) } : {})
+    const { queue, store, save } = account(
+      name === 'the server' ? { service: { saveChapterPack: vi.fn(async () => ({ ok: false as const, conflict: {} })) } } : {})
     Object.assign(store, storeOverride)
     expect(await save()).toEqual({ ok: false })
-    expect(ctx.queueSave).not.toHaveBeenCalled()
+    expect(queue.queueSave).not.toHaveBeenCalled()
   })
 
   it('sends the story pack first after a cut, and queues it with the chapter when offline', async () => {
     const online = account({}, { cutOccurred: true })
     await online.save()
-    expect(online.ctx.saveStoryPack).toHaveBeenCalledWith({ pack: storyPack(5), base: { counter: 4 } })
+    expect(online.service.saveStoryPack).toHaveBeenCalledWith({ pack: storyPack(5), base: { counter: 4 } })
     expect(online.store.setStoryPackCounter).toHaveBeenCalledWith(5)
 
-    const offline = account({ saveStoryPack: vi.fn(async () => { throw networkError() }) }, { cutOccurred: true })
+    const offline = account({ service: { saveStoryPack: vi.fn(async () => { throw networkError() }) } }, { cutOccurred: true })
     expect(await offline.save()).toMatchObject({ ok: true, offline: true })
-    expect(offline.ctx.saveChapterPack).not.toHaveBeenCalled()
-    expect(offline.ctx.queueStoryPackSave).toHaveBeenCalledWith({ pack: storyPack(5), base: { counter: 4 } })
+    expect(offline.service.saveChapterPack).not.toHaveBeenCalled()
+    expect(offline.queue.queueStoryPackSave).toHaveBeenCalledWith({ pack: storyPack(5), base: { counter: 4 } })
   })
 
   it('refuses an offline cut when no story pack was ever loaded', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {})
-    const { ctx, save } = account({ isStoryPackLoaded: () => false, saveChapterPack: vi.fn(async () => { throw networkError() }) }, { cutOccurred: true })
+    const { packs, save } = account({
+      packs: { cutBinLoaded: () => false }, service: { saveChapterPack: vi.fn(async () => { throw networkError() }) },
+    }, { cutOccurred: true })
     expect(await save()).toEqual({ ok: false })
-    expect(ctx.rollbackChapter).toHaveBeenCalled()
+    expect(packs.rollback).toHaveBeenCalled()
   })
 })
 
 describe('saveStoryPackForCuts', () => {
   it('retries a first conflict with the server\'s counter and gives up on a second', async () => {
     const answers = [{ ok: false as const, conflict: { counter: 7 } }, { ok: true as const, counter: 8 }]
-    const { ctx, store } = account({ saveStoryPack: vi.fn(async () => answers.shift()!) })
-    expect(await saveStoryPackForCuts(ctx, false)).toBe(true)
-    expect(vi.mocked(ctx.saveStoryPack).mock.calls[1]![0]).toEqual({ pack: storyPack(8), base: { counter: 7 } })
+    const { parts, service, store } = account({ service: { saveStoryPack: vi.fn(async () => answers.shift()!) } })
+    expect(await saveStoryPackForCuts(parts, false)).toBe(true)
+    expect(vi.mocked(service.saveStoryPack).mock.calls[1]![0]).toEqual({ pack: storyPack(8), base: { counter: 7 } })
     expect(store.setStoryPackCounter).toHaveBeenLastCalledWith(8)
 
-    const refused = account({ saveStoryPack: vi.fn(async () => ({ ok: false as const, conflict: { counter: 7 } })) })
-    expect(await saveStoryPackForCuts(refused.ctx, false)).toBe(false)
-    expect(refused.ctx.saveStoryPack).toHaveBeenCalledTimes(2)
-    expect(refused.ctx.reportError).toHaveBeenCalled()
+    const refused = account({ service: { saveStoryPack: vi.fn(async () => ({ ok: false as const, conflict: { counter: 7 } })) } })
+    expect(await saveStoryPackForCuts(refused.parts, false)).toBe(false)
+    expect(refused.service.saveStoryPack).toHaveBeenCalledTimes(2)
+    expect(refused.parts.reportError).toHaveBeenCalled()
   })
 })

@@ -21,7 +21,7 @@ import { diffChapter, joinChapterBlocks, underRowId } from './chapter-diff'
 import { guestBackend } from './guest-backend'
 import { createSaveRoad, type ChapterBase } from './save-road'
 import { saveStateChip, type SaveState } from './save-state'
-import { saveNewChapterDoc, type SaverResult } from './savers'
+import type { SaverResult } from './savers'
 import type { ChapterHead, StoryBackend, StoryBackendSession } from './story-backend'
 import { warnBeforeLeaving } from './unsaved-warning'
 import { useChapterLoader } from './use-chapter-loader'
@@ -292,13 +292,9 @@ export function createStorySession(options: StorySessionOptions) {
   }
 
   /** The first save of a chapter the page has just made (front matter from a template, the new half of a split). */
-  function saveNewChapter(chapterId: string, doc: ManuscriptDoc, guestHead: ChapterHead) {
-    return saveNewChapterDoc({
-      isGuest: () => guest.value,
-      guestBase: () => guestHead,
-      hydrateAccountBase: (id) => opened().newChapterBase(id, guestHead),
-      save: (id, head, chapterDoc, wordCount) => road.exclusive(() => saveChapterDoc(id, head, null, chapterDoc, wordCount)),
-    }, chapterId, doc, countWords(doc))
+  async function saveNewChapter(chapterId: string, doc: ManuscriptDoc, guestHead: ChapterHead): Promise<SaverResult> {
+    const head = await opened().newChapterBase(chapterId, guestHead)
+    return road.exclusive(() => saveChapterDoc(chapterId, head, null, doc, countWords(doc)))
   }
 
   /** The open chapter stored as `doc` (the first half of a split) against the base the saves before it left; null without one. */

@@ -3,17 +3,17 @@
 // real savers. Only the page around them is left out.
 
 import {
-  countWords, openContent, packHead, sealContent, unwrapContent, wrapContent,
+  countWords, openContent, sealContent, unwrapContent, wrapContent,
   type ChapterPack, type ManuscriptDoc, type NodeJSON, type SealedEnvelope,
 } from '@library/model'
-import { createDraftCache, isNetworkError, type DraftCache } from '@library/drafts/draft-cache'
+import { createDraftCache, type DraftCache } from '@library/drafts/draft-cache'
 import { createPackWorkingStore, type PackWorkingStore } from '@library/services/pack-working-store'
 import { storyApi } from '@library/services/story-api'
 import { SqlJsDriver } from '@library/storage/sql-js-driver'
 import { loadSqlJs } from '@library/storage/sql-js-loader'
 import { loadAccountChapter } from '../account-chapter'
 import { diffChapter, underRowId } from '../chapter-diff'
-import { accountChapterSaver, type AccountSaverContext, type SaverResult } from '../savers'
+import { accountChapterSaver, type AccountSaverParts, type SaverResult } from '../savers'
 import { useStoryDrafts, type ReplayCalls } from '../use-story-drafts'
 
 /** An unsigned ID token the stand-in accepts for `uid` (the identity emulator's form). */
@@ -82,44 +82,49 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
     return storyPackLoaded
   }
 
-  const context: AccountSaverContext = {
-    packWolds: () => store,
-    saveChapterPack: calls.save as AccountSaverContext['saveChapterPack'],
-    saveStoryPack: calls.saveStoryPack as AccountSaverContext['saveStoryPack'],
-    fetchStoryPack: calls.fetchStoryPack,
-    cacheSegment: (chapterId, entry) => {
-      accepted.set(chapterId, entry.pack)
-      return drafts.cacheSegment(chapterId, entry)
+  const cacheSegment = (chapterId: string, entry: { pack: ChapterPack, manifestId: string, counter: number }) => {
+    accepted.set(chapterId, entry.pack)
+    return drafts.cacheSegment(chapterId, entry)
+  }
+
+  const parts: AccountSaverParts = {
+    packs: {
+      store: () => store,
+      cutBinLoaded: () => storyPackLoaded,
+      loadCutBin: loadStoryPack,
+      accepted: cacheSegment,
+      async rollback(chapterId) {
+        await store.evictChapter(chapterId)
+        const pack = accepted.get(chapterId)
+        if (pack) await store.loadChapter(chapterId, pack)
+      },
     },
-    queueSave: drafts.queueSave,
-    queueStoryPackSave: drafts.queueStoryPackSave,
-    onBackOnline: () => { void replay() },
-    isStoryPackLoaded: () => storyPackLoaded,
-    loadStoryPack,
+    service: {
+      saveChapterPack: (chapterId, payload) => storyApi.saveChapterPack(uid, storyId, chapterId, payload),
+      saveStoryPack: (payload) => storyApi.saveStoryPack(uid, storyId, payload),
+      fetchStoryPack: calls.fetchStoryPack,
+    },
+    queue: {
+      queueSave: drafts.queueSave,
+      queueStoryPackSave: drafts.queueStoryPackSave,
+      hasPendingSave: drafts.hasPendingSave,
+      replay,
+      lastReplayFailure: drafts.lastReplayFailure,
+    },
     reportError: () => undefined,
-    isNetworkError,
-    activeCounter: packHead,
-    hasPendingSave: drafts.hasPendingSave,
-    replay,
-    lastReplayFailure: drafts.lastReplayFailure,
-    async rollbackChapter(chapterId) {
-      await store.evictChapter(chapterId)
-      const pack = accepted.get(chapterId)
-      if (pack) await store.loadChapter(chapterId, pack)
-    },
   }
 
   /** The chapter base the page keeps: the head and document of the chapter as last opened or saved. */
   const bases = new Map<string, { manifestId: string, counter: number, doc: ManuscriptDoc | null }>()
 
   return {
-    drafts, store, context, calls, replay, loadStoryPack,
+    drafts, store, parts, calls, replay, loadStoryPack,
     /** Opens the chapter as the page does; answers the text shown. */
     async open(chapterId: string): Promise<ManuscriptDoc> {
       const { from, entry } = await loadAccountChapter(chapterId, {
         store, drafts, replay, fetchChapterPack: calls.fetchChapter,
       })
-      if (from === 'server') await context.cacheSegment(chapterId, entry)
+      if (from === 'server') await cacheSegment(chapterId, entry)
       if (from === 'cache') accepted.set(chapterId, entry.pack)
       const chapter = await store.getChapterDoc(chapterId)
       const blocks = await Promise.all(chapter.blocks.map(async (block) =>
@@ -135,7 +140,7 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
       const { order, changed } = diffChapter(base.doc, doc)
       const sealed = await Promise.all(changed.map(async (block) =>
         ({ blockId: block.blockId, wordCount: block.wordCount, content: await sealContent(wrapContent(block.node), null) })))
-      const result = await accountChapterSaver(chapterId, context).save(order, sealed, base.manifestId, base.counter, countWords(doc))
+      const result = await accountChapterSaver(chapterId, parts).save(order, sealed, base.manifestId, base.counter, countWords(doc))
       if (result.ok) bases.set(chapterId, { manifestId: result.manifestId, counter: result.counter, doc })
       return result
     },
