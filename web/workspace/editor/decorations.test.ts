@@ -1,8 +1,9 @@
-import { describe, expect, it } from 'vitest'
+// @vitest-environment happy-dom
+import { describe, expect, it, vi } from 'vitest'
 import { EditorState, TextSelection, type Plugin } from 'prosemirror-state'
-import type { DecorationSet } from 'prosemirror-view'
+import { EditorView, type DecorationSet } from 'prosemirror-view'
 import { manuscriptSchema, type ManuscriptDoc } from '@library/model/schema'
-import { PROOF_STATE_REFRESH, proofDecorationsPlugin, type ProofStatusMap } from './proofDecorations'
+import { PROOF_STATE_REFRESH, proofDecorationsPlugin, type BlockPassStatus, type ProofStatusMap } from './proofDecorations'
 import { SPELLCHECK_REFRESH, spellcheckPlugin, spellcheckKey, type SpellEngine } from './spellcheck'
 import { metaFieldText } from './metaField'
 import { doc, p, quote } from './testing'
@@ -46,6 +47,37 @@ describe('proofDecorationsPlugin', () => {
     statuses = { a: 'touched' }
     state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 7)))
     expect(decorations()[0]).toEqual(['a', 'proof-touched'])
+  })
+
+  it('an edit redraws the blocks it touched and reads no other block\'s status', () => {
+    const statuses = new Map<string, BlockPassStatus>([['a', 'passed'], ['b', 'touched'], ['c', 'draft']])
+    const plugin = proofDecorationsPlugin(() => statuses, () => true)
+    let state = stateWith(plugin, doc(p('a', 'One'), p('b', 'Two'), p('c', 'Three')), 7)
+    const drawn = () => plugin.props.decorations!.call(plugin, state) as DecorationSet
+    const read = vi.spyOn(statuses, 'get')
+    state = state.apply(state.tr.split(8))
+    expect(classesOf(drawn(), state)).toEqual([
+      ['a', 'proof-passed'], ['b', 'proof-touched proof-current'], ['b', 'proof-touched'], ['c', 'proof-draft'],
+    ])
+    expect(read.mock.calls.map(([id]) => id)).toEqual(['b', 'b'])
+    state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 2)))
+    expect(classesOf(drawn(), state)).toEqual([
+      ['a', 'proof-passed proof-current'], ['b', 'proof-touched'], ['b', 'proof-touched'], ['c', 'proof-draft'],
+    ])
+  })
+
+  it('a refresh redraws only the blocks whose status changed', () => {
+    let statuses: ProofStatusMap = { a: 'draft', b: 'draft', c: 'draft' }
+    const plugin = proofDecorationsPlugin(() => statuses, () => false)
+    let state = stateWith(plugin, doc(p('a', 'One'), p('b', 'Two'), p('c', 'Three')), 2)
+    const drawn = () => (plugin.props.decorations!.call(plugin, state) as DecorationSet).find()
+    const before = drawn()
+    statuses = { a: 'draft', b: 'passed', c: 'draft' }
+    state = state.apply(state.tr.setMeta(PROOF_STATE_REFRESH, true))
+    const after = drawn()
+    expect(classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state).map(([, cls]) => cls))
+      .toEqual(['proof-draft', 'proof-passed', 'proof-draft'])
+    expect(after.map((deco, i) => deco.spec === before[i].spec)).toEqual([true, false, true])
   })
 })
 
@@ -102,6 +134,47 @@ describe('spellcheckPlugin', () => {
     expect(engine.checked).toEqual(['Teh wrold'])
     state = state.apply(state.tr.setMeta(SPELLCHECK_REFRESH, true))
     expect(engine.checked).toEqual(['Teh wrold', 'Teh wrold', 'Fine'])
+  })
+
+  it('an edit keeps the marks of the other blocks, carried to where their words moved', () => {
+    const engine = fakeEngine(['Teh', 'wrold'])
+    let state = stateWith(spellcheckPlugin(() => engine), doc(p('a', 'Fine'), p('b', 'Teh boat'), p('c', 'A wrold')), 2)
+    const [teh, wrold] = spellcheckKey.getState(state)!.set.find()
+    engine.checked.length = 0
+    state = state.apply(state.tr.insertText('so ', 1))
+    expect(engine.checked).toEqual(['so Fine'])
+    const [tehAfter, wroldAfter] = spellcheckKey.getState(state)!.set.find()
+    expect([state.doc.textBetween(tehAfter.from, tehAfter.to), state.doc.textBetween(wroldAfter.from, wroldAfter.to)])
+      .toEqual(['Teh', 'wrold'])
+    expect([tehAfter.spec, wroldAfter.spec]).toEqual([teh.spec, wrold.spec])
+    expect(tehAfter.from - teh.from).toBe(3)
+  })
+
+  it('a refresh of a long chapter checks the first slice at once and the rest in idle time, an edit between slices included', async () => {
+    const engine = fakeEngine(['wrold'])
+    const blocks = Array.from({ length: 3000 }, (_, i) => p(`b${i}`, `Line ${i} of the wrold`))
+    let loaded: SpellEngine | null = null
+    const view = new EditorView(document.body.appendChild(document.createElement('div')), {
+      state: EditorState.create({ doc: manuscriptSchema.nodeFromJSON(doc(...blocks)), plugins: [spellcheckPlugin(() => loaded)] }),
+    })
+    // The clock moves a millisecond each time it is read.
+    let clock = 0
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => (clock += 1))
+    try {
+      loaded = engine
+      view.dispatch(view.state.tr.setMeta(SPELLCHECK_REFRESH, true))
+      const firstSlice = engine.checked.length
+      expect(firstSlice).toBeGreaterThan(0)
+      expect(firstSlice).toBeLessThan(blocks.length)
+      view.dispatch(view.state.tr.insertText('A ', 1))
+      await vi.waitFor(() => expect(engine.checked.length).toBeGreaterThanOrEqual(blocks.length + 1), { timeout: 10000 })
+      const marks = spellcheckKey.getState(view.state)!.set.find()
+      expect(marks).toHaveLength(blocks.length)
+      expect(marks.every((mark) => view.state.doc.textBetween(mark.from, mark.to) === 'wrold')).toBe(true)
+    } finally {
+      now.mockRestore()
+      view.destroy()
+    }
   })
 })
 

@@ -1,25 +1,28 @@
-// Spelling marks: unknown words underlined, block by block, with a cache keyed on `block_id` so typing in one paragraph
-// sends only that paragraph to the engine again. The engine arrives later (it loads asynchronously); until then, and
-// whenever the spelling source is not "lexicon", the plugin draws nothing.
+// Spelling marks: unknown words underlined, block by block; typing in one paragraph sends only that paragraph to the
+// engine again. The engine arrives later (it loads asynchronously); until then, and whenever the spelling source is
+// not "lexicon", the plugin draws nothing.
 import type { Node } from 'prosemirror-model'
-import { Plugin, PluginKey, type EditorState, type Selection } from 'prosemirror-state'
-import { Decoration, DecorationSet } from 'prosemirror-view'
+import { Plugin, PluginKey, type EditorState, type Selection, type Transaction } from 'prosemirror-state'
+import { Decoration, DecorationSet, type EditorView } from 'prosemirror-view'
 import { BLOCK_TYPES } from '@library/model/schema'
+import { touchedBlocks } from './touchedBlocks'
 
 /** The part of the spelling engine the marks need: half-open UTF-16 ranges [s0, e0, s1, e1, ...] of unknown words. */
 export interface SpellEngine {
   checkText(text: string): ArrayLike<number>
 }
 
-/** Transaction meta that empties the cache and recomputes the marks. */
+/** Transaction meta that empties the cache and checks every block again. */
 export const SPELLCHECK_REFRESH = 'spellcheckRefresh'
 
 export const spellcheckKey = new PluginKey<SpellcheckState>('spellcheck')
 
 interface SpellcheckState {
   set: DecorationSet
-  /** From a document change until the selection next moves without one. */
-  typing: boolean
+  /** From a document change until the selection next moves without one: the block whose marks spare the caret's words. */
+  typingBlock: number | null
+  /** Where the check of every block has got to: the start of the next block to check; null when none waits. */
+  sweepFrom: number | null
 }
 
 const OBJECT_CHAR = '\ufffc'
@@ -62,60 +65,138 @@ function typingZone(selection: Selection): [number, number] | null {
   return [$head.start() + offset, $head.pos]
 }
 
+/** The last texts checked, by block id: moving the caret off a word just typed shows its mark without asking again. */
+const CACHE_SIZE = 64
 type CheckCache = Map<string, { text: string, spans: ArrayLike<number> }>
 
-function computeMarks(state: EditorState, engine: SpellEngine | null, cache: CheckCache, withZone: boolean): DecorationSet {
-  if (!engine) {
-    cache.clear()
-    return DecorationSet.empty
+function spansOf(engine: SpellEngine, cache: CheckCache, id: string | null, text: string): ArrayLike<number> {
+  const cached = id ? cache.get(id) : undefined
+  if (cached && cached.text === text) return cached.spans
+  const spans = engine.checkText(text)
+  if (id) {
+    cache.delete(id)
+    cache.set(id, { text, spans })
+    if (cache.size > CACHE_SIZE) cache.delete(cache.keys().next().value!)
   }
-  const decorations: Decoration[] = []
-  const present = new Set<string>()
-  state.doc.forEach((block, offset) => {
-    if (!BLOCK_TYPES.includes(block.type.name)) return
-    const id: string | null = block.attrs.block_id || null
-    if (id) present.add(id)
-    const { text, runs } = blockText(block)
-    if (text === '') return
-    let spans: ArrayLike<number>
-    const cached = id ? cache.get(id) : undefined
-    if (cached && cached.text === text) spans = cached.spans
-    else {
-      spans = engine.checkText(text)
-      if (id) cache.set(id, { text, spans })
-    }
-    for (let i = 0; i + 1 < spans.length; i += 2) {
-      const from = positionOf(runs, spans[i])
-      const to = positionOf(runs, spans[i + 1])
-      if (from === null || to === null || to <= from) continue
-      const word = text.slice(spans[i], spans[i + 1])
-      decorations.push(Decoration.inline(offset + 1 + from, offset + 1 + to, { class: 'spell-error' }, { word }))
-    }
-  })
-  for (const id of cache.keys()) if (!present.has(id)) cache.delete(id)
-  const zone = withZone ? typingZone(state.selection) : null
-  const marks = zone ? decorations.filter((mark) => !(mark.from < zone[1] && mark.to > zone[0])) : decorations
-  return DecorationSet.create(state.doc, marks)
+  return spans
+}
+
+/** The marks of the top-level block at `start`, leaving out those overlapping `zone`. */
+function blockMarks(block: Node, start: number, engine: SpellEngine, cache: CheckCache, zone: [number, number] | null): Decoration[] {
+  if (!BLOCK_TYPES.includes(block.type.name)) return []
+  const { text, runs } = blockText(block)
+  if (text === '') return []
+  const spans = spansOf(engine, cache, block.attrs.block_id || null, text)
+  const marks: Decoration[] = []
+  for (let i = 0; i + 1 < spans.length; i += 2) {
+    const from = positionOf(runs, spans[i])
+    const to = positionOf(runs, spans[i + 1])
+    if (from === null || to === null || to <= from) continue
+    const mark = Decoration.inline(start + 1 + from, start + 1 + to, { class: 'spell-error' }, { word: text.slice(spans[i], spans[i + 1]) })
+    if (!zone || !(mark.from < zone[1] && mark.to > zone[0])) marks.push(mark)
+  }
+  return marks
+}
+
+/** The marks with those of the top-level blocks at `starts` checked again. */
+function recheck(set: DecorationSet, doc: Node, starts: Iterable<number>, check: (block: Node, start: number) => Decoration[]) {
+  const stale: Decoration[] = []
+  const fresh: Decoration[] = []
+  for (const start of starts) {
+    const block = doc.nodeAt(start)
+    if (!block) continue
+    stale.push(...set.find(start, start + block.nodeSize))
+    fresh.push(...check(block, start))
+  }
+  return set.remove(stale).add(doc, fresh)
+}
+
+/** The start of the top-level block holding (or starting at) `pos`, after mapping; null past the last one. */
+function blockStart(doc: Node, pos: number | null): number | null {
+  if (pos === null || pos >= doc.content.size) return null
+  return doc.childAfter(pos).offset
+}
+
+/** Checking the whole document (after a refresh) goes in slices of about this long, in idle time. */
+const SLICE_MS = 8
+/** A transaction touching more blocks than this has them checked in idle time, like a refresh. */
+const TOUCHED_AT_ONCE = 100
+const SWEEP = 'sweep'
+
+/** The blocks from `from` on, as many as fit in a slice: their starts, and where the next slice begins (null: done). */
+function slice(doc: Node, from: number): { starts: number[], next: number | null } {
+  const starts: number[] = []
+  const deadline = performance.now() + SLICE_MS
+  let { index, offset } = doc.childAfter(from)
+  while (index < doc.childCount) {
+    starts.push(offset)
+    offset += doc.child(index).nodeSize
+    index++
+    if (starts.length % 16 === 0 && performance.now() > deadline) break
+  }
+  return { starts, next: index < doc.childCount ? offset : null }
 }
 
 /**
  * Underlines unknown words. A word is never flagged while it, or the word just before it, is being typed: its mark
- * shows once the caret moves away without an edit, or at the next edit elsewhere.
+ * shows once the caret moves away without an edit, or at the next edit elsewhere. An edit maps the marks and checks
+ * again only the blocks it touched; a refresh (the engine arrived, the story's words changed) checks every block, the
+ * first slice at once and the rest in idle time.
  */
 export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<SpellcheckState> {
   const cache: CheckCache = new Map()
+  const empty: SpellcheckState = { set: DecorationSet.empty, typingBlock: null, sweepFrom: null }
+
+  function sweep(state: EditorState, checking: SpellEngine, next: SpellcheckState): SpellcheckState {
+    if (next.sweepFrom === null) return next
+    const { starts, next: sweepFrom } = slice(state.doc, next.sweepFrom)
+    const zone = next.typingBlock === null ? null : typingZone(state.selection)
+    const set = recheck(next.set, state.doc, starts, (block, start) => blockMarks(block, start, checking, cache, zone))
+    return { ...next, set, sweepFrom }
+  }
+
+  function edit(tr: Transaction, previous: SpellcheckState, state: EditorState, checking: SpellEngine): SpellcheckState {
+    const { doc } = state
+    const map = (pos: number | null) => blockStart(doc, pos === null ? null : tr.mapping.map(pos, -1))
+    let sweepFrom = map(previous.sweepFrom)
+    const starts = new Set(touchedBlocks(tr).map((block) => block.pos))
+    const lastTyped = map(previous.typingBlock)
+    if (lastTyped !== null) starts.add(lastTyped)
+    if (starts.size > TOUCHED_AT_ONCE) {
+      sweepFrom = Math.min(sweepFrom ?? Infinity, ...starts)
+      return sweep(state, checking, { set: previous.set.map(tr.mapping, doc), typingBlock: null, sweepFrom })
+    }
+    const zone = typingZone(state.selection)
+    const headBlock = zone && blockStart(doc, zone[0])
+    const set = recheck(previous.set.map(tr.mapping, doc), doc, starts, (block, start) =>
+      blockMarks(block, start, checking, cache, start === headBlock ? zone : null))
+    return { set, typingBlock: headBlock !== null && starts.has(headBlock) ? headBlock : null, sweepFrom }
+  }
+
   return new Plugin<SpellcheckState>({
     key: spellcheckKey,
     state: {
-      init: (_config, state) => ({ set: computeMarks(state, engine(), cache, false), typing: false }),
+      init(_config, state) {
+        const checking = engine()
+        return checking ? sweep(state, checking, { ...empty, sweepFrom: 0 }) : empty
+      },
       apply(tr, previous, oldState, newState) {
-        if (tr.docChanged) return { set: computeMarks(newState, engine(), cache, true), typing: true }
+        const checking = engine()
+        if (!checking) {
+          cache.clear()
+          return empty
+        }
         if (tr.getMeta(SPELLCHECK_REFRESH)) {
           cache.clear()
-          return { set: computeMarks(newState, engine(), cache, previous.typing), typing: previous.typing }
+          const typingBlock = blockStart(newState.doc, previous.typingBlock === null ? null : tr.mapping.map(previous.typingBlock, -1))
+          return sweep(newState, checking, { set: previous.set.map(tr.mapping, newState.doc), typingBlock, sweepFrom: 0 })
         }
-        if (previous.typing && !newState.selection.eq(oldState.selection)) {
-          return { set: computeMarks(newState, engine(), cache, false), typing: false }
+        if (tr.docChanged) return edit(tr, previous, newState, checking)
+        if (tr.getMeta(spellcheckKey) === SWEEP) return sweep(newState, checking, previous)
+        if (previous.typingBlock !== null && !newState.selection.eq(oldState.selection)) {
+          const set = recheck(previous.set, newState.doc, [previous.typingBlock], (block, start) =>
+            blockMarks(block, start, checking, cache, null))
+          return { ...previous, set, typingBlock: null }
         }
         return previous
       },
@@ -123,7 +204,32 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
     props: {
       decorations: (state) => spellcheckKey.getState(state)?.set,
     },
+    view: (view) => idleSweeper(view),
   })
+}
+
+/** While blocks wait to be checked, asks for the next slice whenever the page is idle. */
+function idleSweeper(view: EditorView): { update(): void, destroy(): void } {
+  let cancel: (() => void) | null = null
+  const schedule = () => {
+    if (cancel || spellcheckKey.getState(view.state)?.sweepFrom == null) return
+    cancel = whenIdle(() => {
+      cancel = null
+      view.dispatch(view.state.tr.setMeta(spellcheckKey, SWEEP))
+    })
+  }
+  schedule()
+  return { update: schedule, destroy: () => cancel?.() }
+}
+
+/** Runs `task` when the page is idle (at the next task where idle callbacks are missing); answers its cancel. */
+function whenIdle(task: () => void): () => void {
+  if (typeof requestIdleCallback === 'function') {
+    const handle = requestIdleCallback(task, { timeout: 1000 })
+    return () => cancelIdleCallback(handle)
+  }
+  const handle = setTimeout(task, 0)
+  return () => clearTimeout(handle)
 }
 
 /** One spelling mark: the unknown word as written and its document range. */

@@ -17,30 +17,40 @@ function changedRanges(step: Step): [number, number][] {
   return []
 }
 
-function collectBlockIds(doc: Node, from: number, to: number, into: Set<string>): void {
-  doc.nodesBetween(from, to, (node) => {
-    const id = node.attrs.block_id
-    if (BLOCK_TYPES.includes(node.type.name) && typeof id === 'string' && id !== '') into.add(id)
-    return false
-  })
-}
+/** A top-level node of the transaction's document and its start. */
+export interface TouchedBlock { node: Node, pos: number }
 
 /**
- * The ids of the top-level blocks the transaction's steps changed, each once, in first-seen order. Each changed range is
- * carried through the later steps (start leaning left, end leaning right) and read against the transaction's own
- * document, so a range that ends up between two blocks (whole blocks deleted) touches none, and the second half of a
- * split paragraph still carries the id it was split from.
+ * The top-level nodes the transaction's steps changed, each once, in first-seen order. Each changed range is carried
+ * through the later steps (start leaning left, end leaning right) and read against the transaction's own document, so
+ * a range that ends up between two blocks (whole blocks deleted) touches none, and both halves of a split are touched.
  */
-export function touchedBlockIds(tr: Transaction): string[] {
-  const ids = new Set<string>()
+export function touchedBlocks(tr: Transaction): TouchedBlock[] {
+  const found = new Map<number, Node>()
   const size = tr.doc.content.size
   tr.steps.forEach((step, index) => {
     const later = tr.mapping.slice(index + 1)
     for (const [start, end] of changedRanges(step)) {
       const from = Math.min(Math.max(later.map(start, -1), 0), size)
       const to = Math.min(Math.max(later.map(end, 1), from), size)
-      collectBlockIds(tr.doc, from, to, ids)
+      tr.doc.nodesBetween(from, to, (node, pos) => {
+        found.set(pos, node)
+        return false
+      })
     }
   })
+  return [...found].map(([pos, node]) => ({ node, pos }))
+}
+
+/**
+ * The ids of the top-level blocks the transaction's steps changed, each once, in first-seen order; the second half of
+ * a split paragraph still carries the id it was split from.
+ */
+export function touchedBlockIds(tr: Transaction): string[] {
+  const ids = new Set<string>()
+  for (const { node } of touchedBlocks(tr)) {
+    const id = node.attrs.block_id
+    if (BLOCK_TYPES.includes(node.type.name) && typeof id === 'string' && id !== '') ids.add(id)
+  }
   return [...ids]
 }
