@@ -1,4 +1,5 @@
 // The sealed envelope: stored story text as gzip, encrypted with AES-256-GCM when the story has a key.
+import { Gunzip, gunzipSync } from 'fflate'
 import { bytesToBase64, base64ToBytes } from './base64'
 import { isStoredContent, type StoredContent } from './schema'
 
@@ -53,20 +54,32 @@ export function isLockedError(error: unknown): boolean {
   return typeof message === 'string' && message.startsWith('app/story-locked')
 }
 
-async function readAll(stream: ReadableStream<Uint8Array>, limit: number): Promise<Uint8Array<ArrayBuffer>> {
-  const reader = stream.getReader()
+async function readAll(stream: ReadableStream<Uint8Array>): Promise<Uint8Array<ArrayBuffer>> {
+  return new Uint8Array(await new Response(stream).arrayBuffer())
+}
+
+function gzip(bytes: Uint8Array<ArrayBuffer>): Promise<Uint8Array<ArrayBuffer>> {
+  return readAll(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip')))
+}
+
+/** Deflate expands its input at most about 1032 times: smaller input than this cannot pass the limit. */
+const SURELY_WITHIN_LIMIT = Math.floor(MAX_OPENED_BYTES / 1032)
+
+/**
+ * Opened in the page's own thread, at once: a chapter opens thousands of small blocks, and a decompression stream
+ * per block costs far more in setting up than in inflating. Input that could expand past the limit is inflated piece
+ * by piece and given up as soon as it does.
+ */
+function gunzip(bytes: Uint8Array<ArrayBuffer>): Uint8Array {
+  if (bytes.byteLength <= SURELY_WITHIN_LIMIT) return gunzipSync(bytes)
   const chunks: Uint8Array[] = []
   let total = 0
-  for (;;) {
-    const { done, value } = await reader.read()
-    if (done) break
-    total += value.byteLength
-    if (total > limit) {
-      await reader.cancel()
-      throw new Error(TOO_LARGE)
-    }
-    chunks.push(value)
-  }
+  const inflater = new Gunzip((chunk) => {
+    total += chunk.byteLength
+    if (total > MAX_OPENED_BYTES) throw new Error(TOO_LARGE)
+    chunks.push(chunk)
+  })
+  inflater.push(bytes, true)
   const out = new Uint8Array(total)
   let offset = 0
   for (const chunk of chunks) {
@@ -74,14 +87,6 @@ async function readAll(stream: ReadableStream<Uint8Array>, limit: number): Promi
     offset += chunk.byteLength
   }
   return out
-}
-
-function gzip(bytes: Uint8Array<ArrayBuffer>): Promise<Uint8Array<ArrayBuffer>> {
-  return readAll(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip')), Infinity)
-}
-
-function gunzip(bytes: Uint8Array<ArrayBuffer>): Promise<Uint8Array<ArrayBuffer>> {
-  return readAll(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip')), MAX_OPENED_BYTES)
 }
 
 /** Seals any JSON value; with a key it is encrypted under a fresh IV, without one it is only compressed. */
@@ -113,7 +118,7 @@ export async function openEnvelope(envelope: SealedEnvelope, key: CryptoKey | nu
     const iv = base64ToBytes(envelope.iv ?? '')
     payload = new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, payload))
   }
-  return JSON.parse(new TextDecoder().decode(await gunzip(payload)))
+  return JSON.parse(new TextDecoder().decode(gunzip(payload)))
 }
 
 export function sealContent(content: StoredContent, key: CryptoKey | null): Promise<SealedEnvelope> {
