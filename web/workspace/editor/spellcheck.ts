@@ -98,23 +98,25 @@ function blockMarks(block: Node, start: number, engine: SpellEngine, cache: Chec
   return marks
 }
 
-/** The marks with those of the top-level blocks at `starts` checked again. */
-function recheck(set: DecorationSet, doc: Node, starts: Iterable<number>, check: (block: Node, start: number) => Decoration[]) {
+/** A top-level block and its start. */
+interface Block { node: Node, pos: number }
+
+/** The marks with those of `blocks` checked again, each block when the walk reaches it. */
+function recheck(set: DecorationSet, doc: Node, blocks: Iterable<Block>, check: (block: Block) => Decoration[]): DecorationSet {
   const stale: Decoration[] = []
   const fresh: Decoration[] = []
-  for (const start of starts) {
-    const block = doc.nodeAt(start)
-    if (!block) continue
-    stale.push(...set.find(start, start + block.nodeSize))
-    fresh.push(...check(block, start))
+  for (const block of blocks) {
+    stale.push(...set.find(block.pos, block.pos + block.node.nodeSize))
+    fresh.push(...check(block))
   }
   return set.remove(stale).add(doc, fresh)
 }
 
-/** The start of the top-level block holding (or starting at) `pos`, after mapping; null past the last one. */
-function blockStart(doc: Node, pos: number | null): number | null {
+/** The top-level block holding (or starting at) `pos`; null past the last one. */
+function blockAt(doc: Node, pos: number | null): Block | null {
   if (pos === null || pos >= doc.content.size) return null
-  return doc.childAfter(pos).offset
+  const { node, offset } = doc.childAfter(pos)
+  return node ? { node, pos: offset } : null
 }
 
 /** Checking the whole document (after a refresh) goes in slices of about this long, in idle time. */
@@ -123,18 +125,21 @@ const SLICE_MS = 8
 const TOUCHED_AT_ONCE = 100
 const SWEEP = 'sweep'
 
-/** The blocks from `from` on, as many as fit in a slice: their starts, and where the next slice begins (null: done). */
-function slice(doc: Node, from: number): { starts: number[], next: number | null } {
-  const starts: number[] = []
+/**
+ * The blocks from `from` on, for as long as the slice lasts (time spent on each one counts); `reached.pos` is then
+ * where the next slice begins, or null when the walk got to the end.
+ */
+function* sliceFrom(doc: Node, from: number, reached: { pos: number | null }): Generator<Block> {
   const deadline = performance.now() + SLICE_MS
   let { index, offset } = doc.childAfter(from)
-  while (index < doc.childCount) {
-    starts.push(offset)
-    offset += doc.child(index).nodeSize
+  do {
+    if (index >= doc.childCount) break
+    const node = doc.child(index)
+    yield { node, pos: offset }
+    offset += node.nodeSize
     index++
-    if (starts.length % 16 === 0 && performance.now() > deadline) break
-  }
-  return { starts, next: index < doc.childCount ? offset : null }
+  } while (performance.now() < deadline)
+  reached.pos = index < doc.childCount ? offset : null
 }
 
 /**
@@ -149,28 +154,32 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
 
   function sweep(state: EditorState, checking: SpellEngine, next: SpellcheckState): SpellcheckState {
     if (next.sweepFrom === null) return next
-    const { starts, next: sweepFrom } = slice(state.doc, next.sweepFrom)
     const zone = next.typingBlock === null ? null : typingZone(state.selection)
-    const set = recheck(next.set, state.doc, starts, (block, start) => blockMarks(block, start, checking, cache, zone))
-    return { ...next, set, sweepFrom }
+    const reached = { pos: null as number | null }
+    const set = recheck(next.set, state.doc, sliceFrom(state.doc, next.sweepFrom, reached), ({ node, pos }) =>
+      blockMarks(node, pos, checking, cache, zone))
+    return { ...next, set, sweepFrom: reached.pos }
   }
 
   function edit(tr: Transaction, previous: SpellcheckState, state: EditorState, checking: SpellEngine): SpellcheckState {
     const { doc } = state
-    const map = (pos: number | null) => blockStart(doc, pos === null ? null : tr.mapping.map(pos, -1))
-    let sweepFrom = map(previous.sweepFrom)
-    const starts = new Set(touchedBlocks(tr).map((block) => block.pos))
-    const lastTyped = map(previous.typingBlock)
-    if (lastTyped !== null) starts.add(lastTyped)
-    if (starts.size > TOUCHED_AT_ONCE) {
-      sweepFrom = Math.min(sweepFrom ?? Infinity, ...starts)
-      return sweep(state, checking, { set: previous.set.map(tr.mapping, doc), typingBlock: null, sweepFrom })
+    const mapped = (pos: number | null) => blockAt(doc, pos === null ? null : tr.mapping.map(pos, -1))
+    let sweepFrom = mapped(previous.sweepFrom)?.pos ?? null
+    const blocks = new Map(touchedBlocks(tr).map((block) => [block.pos, block]))
+    const lastTyped = mapped(previous.typingBlock)
+    if (lastTyped) blocks.set(lastTyped.pos, lastTyped)
+    const set = previous.set.map(tr.mapping, doc)
+    if (blocks.size > TOUCHED_AT_ONCE) {
+      sweepFrom = Math.min(sweepFrom ?? Infinity, ...blocks.keys())
+      return sweep(state, checking, { set, typingBlock: null, sweepFrom })
     }
     const zone = typingZone(state.selection)
-    const headBlock = zone && blockStart(doc, zone[0])
-    const set = recheck(previous.set.map(tr.mapping, doc), doc, starts, (block, start) =>
-      blockMarks(block, start, checking, cache, start === headBlock ? zone : null))
-    return { set, typingBlock: headBlock !== null && starts.has(headBlock) ? headBlock : null, sweepFrom }
+    const headBlock = zone && blockAt(doc, zone[0])?.pos
+    return {
+      set: recheck(set, doc, blocks.values(), ({ node, pos }) => blockMarks(node, pos, checking, cache, pos === headBlock ? zone : null)),
+      typingBlock: headBlock != null && blocks.has(headBlock) ? headBlock : null,
+      sweepFrom,
+    }
   }
 
   return new Plugin<SpellcheckState>({
@@ -188,14 +197,15 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
         }
         if (tr.getMeta(SPELLCHECK_REFRESH)) {
           cache.clear()
-          const typingBlock = blockStart(newState.doc, previous.typingBlock === null ? null : tr.mapping.map(previous.typingBlock, -1))
+          const typingBlock = blockAt(newState.doc, previous.typingBlock === null ? null : tr.mapping.map(previous.typingBlock, -1))?.pos ?? null
           return sweep(newState, checking, { set: previous.set.map(tr.mapping, newState.doc), typingBlock, sweepFrom: 0 })
         }
         if (tr.docChanged) return edit(tr, previous, newState, checking)
         if (tr.getMeta(spellcheckKey) === SWEEP) return sweep(newState, checking, previous)
         if (previous.typingBlock !== null && !newState.selection.eq(oldState.selection)) {
-          const set = recheck(previous.set, newState.doc, [previous.typingBlock], (block, start) =>
-            blockMarks(block, start, checking, cache, null))
+          const typed = blockAt(newState.doc, previous.typingBlock)
+          const set = recheck(previous.set, newState.doc, typed ? [typed] : [], ({ node, pos }) =>
+            blockMarks(node, pos, checking, cache, null))
           return { ...previous, set, typingBlock: null }
         }
         return previous

@@ -77,7 +77,8 @@ export function createStorySession(options: StorySessionOptions) {
   const offline = computed(() => drafts.value.offline.value)
 
   const chapterTitle = ref('')
-  const passStates = ref<PassState[]>([])
+  /** One entry per block of the open chapter (thousands in a long one): replaced whole, never changed in place. */
+  const passStates = shallowRef<PassState[]>([])
   /** The open chapter is shown with block ids it is not stored under yet. */
   const restamped = ref(false)
   let base: ChapterBase | null = null
