@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { sealContent, unwrapContent, wrapContent, openContent, type ChapterPack, type NodeJSON } from '@library/model'
-import { assemblePackDoc, diffChapter, joinChapterBlocks } from './chapter-diff'
+import { countWords, sealContent, unwrapContent, wrapContent, openContent, type ChapterPack, type NodeJSON } from '@library/model'
+import { assemblePackDoc, chapterWordCount, diffChapter, joinChapterBlocks } from './chapter-diff'
 
 const para = (id: string | undefined, text: string): NodeJSON => ({
   type: 'paragraph',
@@ -27,6 +27,13 @@ describe('diffChapter', () => {
   it('counts the words of each changed block alone', () => {
     const diff = diffChapter(null, doc(para('a', 'one two three'), para('b', '')))
     expect(diff.changed.map((block) => block.wordCount)).toEqual([3, 0])
+  })
+
+  it('counts a chapter as its blocks, the same as counting it whole, and a changed block afresh', () => {
+    const chapter = doc(para('a', 'one two'), para('b', 'three-four five'), { type: 'blockquote', attrs: { block_id: 'q' }, content: [para(undefined, 'six')] })
+    expect(chapterWordCount(chapter)).toBe(countWords(chapter))
+    const edited = doc(chapter.content[0], para('b', 'three'), chapter.content[2])
+    expect(chapterWordCount(edited)).toBe(countWords(edited))
   })
 
   it.each([

@@ -6,6 +6,23 @@ import {
   type ChapterPack, type ManuscriptDoc, type NodeJSON,
 } from '@library/model'
 
+/** Word counts of blocks already counted: a report shares the objects of the blocks it did not change. */
+const blockWords = new WeakMap<NodeJSON, number>()
+
+function wordsOfBlock(node: NodeJSON): number {
+  let words = blockWords.get(node)
+  if (words === undefined) {
+    words = countWords({ type: 'doc', content: [node] })
+    blockWords.set(node, words)
+  }
+  return words
+}
+
+/** A chapter's words: the sum of its blocks' (words never run across blocks), each counted once while unchanged. */
+export function chapterWordCount(doc: NodeJSON): number {
+  return (doc.content ?? []).reduce((sum, node) => sum + wordsOfBlock(node), 0)
+}
+
 export interface ChangedBlock {
   blockId: string
   node: NodeJSON
@@ -39,7 +56,8 @@ function indexBlocks(doc: NodeJSON | null, name: DocName): Map<string, NodeJSON>
 
 /**
  * Blocks only in `prevDoc` are not listed: leaving them out of `order` is what removes them. A null
- * `prevDoc` (a chapter that has to be written afresh) makes every block new.
+ * `prevDoc` (a chapter that has to be written afresh) makes every block new. A block that is the very object of the
+ * saved one (the editor hands unchanged blocks on as they were) is unchanged without comparing.
  */
 export function diffChapter(prevDoc: NodeJSON | null, nextDoc: NodeJSON): ChapterDiff {
   const previous = indexBlocks(prevDoc, 'prevDoc')
@@ -47,8 +65,8 @@ export function diffChapter(prevDoc: NodeJSON | null, nextDoc: NodeJSON): Chapte
   const changed: ChangedBlock[] = []
   for (const [blockId, node] of next) {
     const before = previous.get(blockId)
-    if (before && JSON.stringify(before) === JSON.stringify(node)) continue
-    changed.push({ blockId, node, wordCount: countWords({ type: 'doc', content: [node] }) })
+    if (before && (before === node || JSON.stringify(before) === JSON.stringify(node))) continue
+    changed.push({ blockId, node, wordCount: wordsOfBlock(node) })
   }
   return { order: [...next.keys()], changed }
 }

@@ -17,7 +17,7 @@ import { forgetLastStory, rememberLastStory } from '@shell/startup/last-story'
 import { statesAfterSave, type PassState } from '@workspace/proofreading/pass-states'
 import { accountBackend } from './account-backend'
 import { registerBeforeClose } from './before-close'
-import { diffChapter, joinChapterBlocks, underRowId } from './chapter-diff'
+import { chapterWordCount, diffChapter, joinChapterBlocks, underRowId } from './chapter-diff'
 import { guestBackend } from './guest-backend'
 import { createSaveRoad, type ChapterBase } from './save-road'
 import { saveStateChip, type SaveState } from './save-state'
@@ -252,7 +252,7 @@ export function createStorySession(options: StorySessionOptions) {
     if (!uid.value || !story.value) return
     saveState.value = 'saving'
     dirty = false
-    void road.report(doc, generation, countWords(doc))
+    void road.report(doc, generation, chapterWordCount(doc))
   }
 
   /** Stores the latest text: the editor reports at once, and the session waits for that save (its failure ignored). */
