@@ -1,5 +1,6 @@
-// Guest stories for the browser tests and the benchmark: made in Node by the app's own local story service
-// over an in-memory store, and answered as the browser storage entries that hold them.
+// Stories for the browser tests and the benchmarks: guest stories made in Node by the app's own local story service
+// over an in-memory store (answered as the browser storage entries that hold them), the same in a desktop story
+// file, and account stories stored at the web service's stand-in.
 import { fileURLToPath } from 'node:url'
 import { createServer } from 'vite'
 
@@ -46,6 +47,43 @@ export function seedDesktopStory(appDataDir, { title = 'Salt', chapters = [[]] }
 }
 
 /**
+ * The same story for an account at the service (its stand-in): every chapter one pack of one revision per paragraph,
+ * saved over the chapter's empty head. `call(method, path, body)` answers the service's JSON for the account's paths.
+ * Answers {storyId, chapterIds}.
+ */
+export function seedAccountStory(call, { title = 'Salt', chapters = [[]] } = {}) {
+  return withModules(async (load) => {
+    const { countWords, sealContent, wrapContent } = await load('/library/model/index.ts')
+    const story = await call('POST', 'stories', { title })
+    const chapterIds = []
+    for (const [index, paragraphs] of chapters.entries()) {
+      const { id } = await call('POST', `stories/${story.id}/segments`, { kind: 'chapter', title: `Chapter ${index + 1}` })
+      chapterIds.push(id)
+      const head = await call('GET', `stories/${story.id}/segments/${id}`)
+      const now = Date.now()
+      const revisions = await Promise.all(paragraphs.map(async (text) => {
+        const node = { type: 'paragraph', attrs: { block_id: crypto.randomUUID() }, content: [{ type: 'text', text }] }
+        return {
+          block_id: node.attrs.block_id, rev_no: 0, content: await sealContent(wrapContent(node), null), created_in_phase: 'drafting',
+          created_at: now, last_edited_at: now, settled_at: null, word_count: countWords(node),
+        }
+      }))
+      const [manifest] = head.content.manifests
+      const pack = {
+        ...head.content,
+        manifests: [{ ...manifest, save_counter: manifest.save_counter + 1, entries: revisions.map(({ block_id }) => ({ block_id, rev_no: 0 })) }],
+        revisions,
+      }
+      const wordCount = revisions.reduce((sum, revision) => sum + revision.word_count, 0)
+      await call('POST', `stories/${story.id}/segments/${id}/pack`, {
+        pack, base: { manifestId: head.manifest_id, counter: head.save_counter }, word_count: wordCount,
+      })
+    }
+    return { storyId: story.id, chapterIds }
+  })
+}
+
+/**
  * Runs `task` with a loader of the app's TypeScript modules. The loader opens no port (a middleware-mode
  * server would otherwise listen on the fixed hot-reload port, which clashes between parallel runs) and scans
  * no dependencies for a browser that never comes.
@@ -58,7 +96,7 @@ async function withModules(task) {
     appType: 'custom',
     server: { middlewareMode: true, hmr: false, ws: false, watch: null },
     optimizeDeps: { noDiscovery: true },
-    resolve: { alias: { '@shell': `${web}shell`, '@library': `${web}library`, '@workspace': `${web}workspace` } },
+    resolve: { alias: { '@shell': `${web}shell`, '@library': `${web}library`, '@workspace': `${web}workspace`, '@lexicon': `${web}lexicon` } },
   })
   try {
     return await task((path) => vite.ssrLoadModule(path))

@@ -1,0 +1,139 @@
+// The Chromium half of the novel-length benchmark: the plain ProseMirror page and the writing page of an account
+// story at the service's stand-in, typed into the same way in one browser.
+import { mkdir, writeFile } from 'node:fs/promises'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { build } from 'vite'
+import { launchBrowser, openApp, startStaticServer, waitForMount } from '../../../../tests/browser/harness.mjs'
+import {
+  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
+} from '../../../../tests/browser/account-services.mjs'
+import { seedAccountStory } from '../../testing/seed-guest-story.mjs'
+import { BIG, MIDDLE } from './novel-story.mjs'
+import { caretAtEndOf, installTypingProbe, leaveStory, timeSave, timeToEditable } from './page-probes.mjs'
+
+const KEYS = 'a quick brown fox jumps over the lazy dog '
+
+async function buildPlainPage(outDir) {
+  const root = fileURLToPath(new URL('./plain-page/', import.meta.url))
+  await build({ root, base: './', logLevel: 'warn', configFile: false, build: { outDir, emptyOutDir: true } })
+}
+
+const metricsOf = async (cdp) => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]))
+
+/**
+ * Types `count` keys at the caret, each once the previous one has painted. Answers the keydown-to-paint samples and
+ * the main thread's time per key (all of it, and its style, layout and script parts) from Chromium's counters.
+ */
+async function typeInChromium(page, count, trace) {
+  const cdp = await page.context().newCDPSession(page)
+  await cdp.send('Performance.enable')
+  await page.evaluate(() => { window.__keyToPaint.length = 0 })
+  if (trace) await startTrace(cdp)
+  const before = await metricsOf(cdp)
+  for (let i = 0; i < count; i++) {
+    const key = KEYS[i % KEYS.length]
+    await page.keyboard.press(key === ' ' ? 'Space' : key)
+    await page.waitForFunction((n) => window.__keyToPaint.length >= n, i + 1, { polling: 5 })
+  }
+  const after = await metricsOf(cdp)
+  if (trace) {
+    const events = await endTrace(cdp)
+    await mkdir(dirname(trace), { recursive: true })
+    await writeFile(trace, JSON.stringify(events))
+  }
+  await cdp.detach()
+  const perKey = (name) => ((after[name] - before[name]) * 1000) / count
+  return {
+    samples: await page.evaluate(() => window.__keyToPaint),
+    task: perKey('TaskDuration'),
+    style: perKey('RecalcStyleDuration'),
+    layout: perKey('LayoutDuration'),
+    script: perKey('ScriptDuration'),
+    heap: after.JSHeapUsedSize,
+  }
+}
+
+async function startTrace(cdp) {
+  cdp.traceEvents = []
+  cdp.on('Tracing.dataCollected', ({ value }) => cdp.traceEvents.push(...value))
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'v8.execute'] },
+  })
+}
+
+async function endTrace(cdp) {
+  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
+  await cdp.send('Tracing.end')
+  await done
+  return { traceEvents: cdp.traceEvents }
+}
+
+async function plainTyping(browser, origin, paragraphs, keys, trace) {
+  const page = await browser.context.newPage()
+  try {
+    await page.goto(`${origin}/`)
+    await page.waitForFunction(() => window.plain)
+    await page.evaluate(installTypingProbe)
+    await page.evaluate(({ texts, at }) => window.plain.mount(texts, at), { texts: paragraphs, at: paragraphs.length >> 1 })
+    return await typeInChromium(page, keys, trace)
+  } finally {
+    await page.close()
+  }
+}
+
+/** Everything measured in Chromium; `chapters` is the story's paragraph lists (the last two are the long chapters). */
+export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
+  const plainDir = join(workDir, 'plain-page')
+  await buildPlainPage(plainDir)
+  const plainServer = await startStaticServer(plainDir)
+  const services = await startAccountServices()
+  const appServer = await startStaticServer()
+  const browser = await launchBrowser()
+  try {
+    const big = chapters.at(-1)
+    const middle = chapters.at(-2)
+    const plain = {
+      big: await plainTyping(browser, plainServer.origin, big, keys, traceDir && join(traceDir, 'plain-typing-5000.json')),
+      middle: await plainTyping(browser, plainServer.origin, middle, keys),
+    }
+
+    const config = await readRuntimeConfig(appServer.origin)
+    await routeAccountServices(browser.context, services, config.apiBase)
+    const account = await createAccount(services, { email: 'novelist@example.com', displayName: 'Novelist' })
+    const call = async (method, path, body) => {
+      const response = await fetch(`${services.standin.url}/api/${account.uid}/${path}`, {
+        method, headers: { authorization: `Bearer ${account.idToken}` }, body: body && JSON.stringify(body),
+      })
+      if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`)
+      return response.json()
+    }
+    const { storyId } = await seedAccountStory(call, { title: 'Salt Roads', chapters })
+    const { page } = await openApp(browser.context, appServer.origin, {
+      path: '/stories',
+      storage: { 'iw-draft-cache': '1', [sessionKey(config.apiKey)]: persistedUser(account, config.apiKey) },
+    })
+    await waitForMount(page)
+    await page.evaluate(installTypingProbe)
+    const storyOpens = []
+    for (let round = 0; round < 3; round++) {
+      await page.evaluate(leaveStory)
+      storyOpens.push(await page.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length }))
+    }
+    const bigOpen = await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
+    await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
+    const trace = traceDir && join(traceDir, 'chromium-typing-5000.json')
+    const appBig = await typeInChromium(page, keys, trace)
+    const bigSave = await page.evaluate(timeSave)
+    await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 2, paragraphs: MIDDLE.paragraphs })
+    await page.evaluate(caretAtEndOf, MIDDLE.paragraphs >> 1)
+    const appMiddle = await typeInChromium(page, keys)
+    return { plain, app: { big: appBig, middle: appMiddle }, storyOpens, bigOpen, bigSave, trace }
+  } finally {
+    await browser.close()
+    await appServer.close()
+    await services.close()
+    await plainServer.close()
+  }
+}

@@ -1,0 +1,75 @@
+// Functions run inside the page under test (Chromium through playwright-core, the host's webview through WebDriver):
+// each is serialised with its source, so it uses nothing from this module's scope.
+
+/** Records, per keydown, the time from the event to the first task after the next frame: the key's visible latency. */
+export function installTypingProbe() {
+  window.__keyToPaint = []
+  window.addEventListener('keydown', (event) => {
+    const start = event.timeStamp
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel()
+      channel.port1.onmessage = () => window.__keyToPaint.push(performance.now() - start)
+      channel.port2.postMessage(null)
+    })
+  }, { capture: true })
+}
+
+/**
+ * Puts the caret at the end of the manuscript's paragraph `index`, with the editor focused, then waits 1.5 s: the
+ * work that follows an opening (spelling in idle time, the draft cache) is done before a writer starts typing.
+ */
+export function caretAtEndOf(index) {
+  const paragraph = document.querySelectorAll('.ProseMirror > *')[index]
+  paragraph.scrollIntoView({ block: 'center' })
+  const range = document.createRange()
+  range.selectNodeContents(paragraph)
+  range.collapse(false)
+  document.querySelector('.ProseMirror').focus()
+  const selection = getSelection()
+  selection.removeAllRanges()
+  selection.addRange(range)
+  return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 1500)))
+}
+
+/**
+ * Starts something (`action`: 'hash' sets location.hash to `value`, 'click' clicks the `value`-th chapter row) and
+ * answers the milliseconds until an editable manuscript shows `paragraphs` blocks, checked every frame.
+ */
+export function timeToEditable({ action, value, paragraphs }) {
+  return new Promise((resolve, reject) => {
+    const started = performance.now()
+    const giveUp = started + 120000
+    const poll = () => {
+      const root = document.querySelector('.ProseMirror')
+      if (root && root.getAttribute('contenteditable') === 'true' && root.childElementCount === paragraphs) {
+        resolve(performance.now() - started)
+      } else if (performance.now() > giveUp) {
+        reject(new Error(`no editable text of ${paragraphs} blocks (${root ? root.childElementCount : 'no editor'})`))
+      } else {
+        requestAnimationFrame(poll)
+      }
+    }
+    if (action === 'hash') location.hash = value
+    else document.querySelectorAll('.chapter-row')[value].click()
+    requestAnimationFrame(poll)
+  })
+}
+
+/** Answers when the editor is gone (after leaving the story for the list). */
+export function leaveStory() {
+  location.hash = '#/stories'
+  return new Promise((resolve) => {
+    const poll = () => (document.querySelector('.ProseMirror') ? setTimeout(poll, 20) : resolve())
+    poll()
+  })
+}
+
+/** The milliseconds the page takes to store the typed change and say "Saved" (the editor's wait left out). */
+export async function timeSave() {
+  const started = performance.now()
+  await window.__inkwoldBeforeClose()
+  const took = performance.now() - started
+  const chip = document.querySelector('.save-chip')?.textContent.trim()
+  if (chip !== 'Saved') throw new Error(`the save ended "${chip}"`)
+  return took
+}
