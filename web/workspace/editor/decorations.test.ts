@@ -151,18 +151,18 @@ describe('spellcheckPlugin', () => {
   })
 
   it('a refresh of a long chapter checks the first slice at once and the rest in idle time, an edit between slices included', async () => {
-    // Each check moves the clock on by a millisecond.
+    // Each check moves the clock on by a quarter of a millisecond: some thirty blocks fill a slice.
     let clock = 0
     const now = vi.spyOn(performance, 'now').mockImplementation(() => clock)
     const flagging = fakeEngine(['wrold'])
     const engine: SpellEngine & { checked: string[] } = {
       checked: flagging.checked,
       checkText(text) {
-        clock += 1
+        clock += 0.25
         return flagging.checkText(text)
       },
     }
-    const blocks = Array.from({ length: 3000 }, (_, i) => p(`b${i}`, `Line ${i} of the wrold`))
+    const blocks = Array.from({ length: 1000 }, (_, i) => p(`b${i}`, `Line ${i} of the wrold`))
     let loaded: SpellEngine | null = null
     const view = new EditorView(document.body.appendChild(document.createElement('div')), {
       state: EditorState.create({ doc: manuscriptSchema.nodeFromJSON(doc(...blocks)), plugins: [spellcheckPlugin(() => loaded)] }),
