@@ -119,8 +119,10 @@ function blockAt(doc: Node, pos: number | null): Block | null {
   return node ? { node, pos: offset } : null
 }
 
-/** Checking the whole document (after a refresh) goes in slices of about this long, in idle time. */
+/** Checking the whole document (after a refresh) goes in slices of about this long, in idle time... */
 const SLICE_MS = 8
+/** ...and of at least this many blocks, so a short chapter is checked at once whatever the machine's load. */
+const SLICE_BLOCKS = 40
 /** A transaction touching more blocks than this has them checked in idle time, like a refresh. */
 const TOUCHED_AT_ONCE = 100
 const SWEEP = 'sweep'
@@ -132,13 +134,12 @@ const SWEEP = 'sweep'
 function* sliceFrom(doc: Node, from: number, reached: { pos: number | null }): Generator<Block> {
   const deadline = performance.now() + SLICE_MS
   let { index, offset } = doc.childAfter(from)
-  do {
-    if (index >= doc.childCount) break
+  for (let checked = 0; index < doc.childCount && (checked < SLICE_BLOCKS || performance.now() < deadline); checked++) {
     const node = doc.child(index)
     yield { node, pos: offset }
     offset += node.nodeSize
     index++
-  } while (performance.now() < deadline)
+  }
   reached.pos = index < doc.childCount ? offset : null
 }
 
