@@ -26,7 +26,7 @@ export interface AccountBackendSession extends StoryBackendSession {
   loadComments(chapterId: string): void
 }
 
-export function accountBackend(session: AccountBackendSession): StoryBackend & { drafts: StoryDrafts } {
+export function accountBackend(session: AccountBackendSession) {
   const { uid, storyId, drafts } = session
   let store: PackWorkingStore | null = null
   let storyPackLoaded = false
@@ -93,9 +93,8 @@ export function accountBackend(session: AccountBackendSession): StoryBackend & {
     reportError: () => session.setSaveState('error'),
   }
 
-  return {
+  const backend: StoryBackend = {
     guest: false,
-    drafts,
 
     async fetchStory() {
       try {
@@ -190,4 +189,5 @@ export function accountBackend(session: AccountBackendSession): StoryBackend & {
       await drafts.cacheStory(story)
     },
   }
+  return { ...backend, workingStore, loadCutBin }
 }

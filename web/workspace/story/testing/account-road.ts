@@ -1,19 +1,16 @@
-// The account save road as the writing page assembles it, for tests against the service stand-in: the real
-// story service calls, the real offline queue over an in-memory draft cache, the real working store and the
-// real savers. Only the page around them is left out.
+// The account save road as the story session assembles it, for tests against the service stand-in: the page's
+// own account backend (its working store, savers and chapter reads) over the real story service calls and the
+// real offline queue on an in-memory draft cache. Only the session's save lane and the page are left out.
 
 import {
   countWords, openContent, sealContent, unwrapContent, wrapContent,
   type ChapterPack, type ManuscriptDoc, type NodeJSON, type SealedEnvelope,
 } from '@library/model'
 import { createDraftCache, type DraftCache } from '@library/drafts/draft-cache'
-import { createPackWorkingStore, type PackWorkingStore } from '@library/services/pack-working-store'
 import { storyApi } from '@library/services/story-api'
-import { SqlJsDriver } from '@library/storage/sql-js-driver'
-import { loadSqlJs } from '@library/storage/sql-js-loader'
-import { loadAccountChapter } from '../account-chapter'
+import { accountBackend } from '../account-backend'
 import { diffChapter, underRowId } from '../chapter-diff'
-import { accountChapterSaver, type AccountSaverParts, type SaverResult } from '../savers'
+import type { SaverResult } from '../savers'
 import { useStoryDrafts, type ReplayCalls } from '../use-story-drafts'
 
 /** An unsigned ID token the stand-in accepts for `uid` (the identity emulator's form). */
@@ -52,81 +49,41 @@ export async function packTexts(pack: ChapterPack): Promise<string[]> {
   }))
 }
 
-/** One visit of the writing page to an account story: its working store, its queue and its savers. */
+/** One visit of the writing page to an account story: the page's account backend, with its working store and queue. */
 export async function openAccountRoad(uid: string, storyId: string, cache: DraftCache = memoryDraftCache()) {
   const drafts = useStoryDrafts(uid, storyId, async () => cache)
-  await drafts.cacheStory(await storyApi.fetchStory(uid, storyId))
-  const store: PackWorkingStore = createPackWorkingStore({
-    openDb: async () => {
-      const database = new (await loadSqlJs()).Database()
-      return { driver: new SqlJsDriver(database), close: () => database.close() }
-    },
+  const seal = (node: NodeJSON) => sealContent(wrapContent(node), null)
+  const backend = accountBackend({
+    uid,
+    storyId,
+    drafts,
+    lock: { sealChapter: seal, sealBlock: seal },
+    story: () => null,
+    setSaveState: () => undefined,
+    notify: () => undefined,
+    replay: () => backend.replayQueue(),
+    loadComments: () => undefined,
   })
-  let storyPackLoaded = false
-  const accepted = new Map<string, ChapterPack>()
+  await backend.fetchStory()
   const calls: ReplayCalls = {
     save: (segmentId, payload) => storyApi.saveChapterPack(uid, storyId, segmentId, payload),
     saveStoryPack: (payload) => storyApi.saveStoryPack(uid, storyId, payload),
     fetchChapter: (segmentId) => storyApi.fetchChapterPack(uid, storyId, segmentId),
     fetchStoryPack: () => storyApi.fetchStoryPack(uid, storyId),
   }
-  const replay = () => drafts.replayPending(calls)
-
-  async function loadStoryPack(): Promise<boolean> {
-    try {
-      await store.loadStoryPack((await storyApi.fetchStoryPack(uid, storyId)).pack)
-      storyPackLoaded = true
-    } catch (error) {
-      console.warn('story pack: initial load failed (offline?)', error)
-    }
-    return storyPackLoaded
-  }
-
-  const cacheSegment = (chapterId: string, entry: { pack: ChapterPack, manifestId: string, counter: number }) => {
-    accepted.set(chapterId, entry.pack)
-    return drafts.cacheSegment(chapterId, entry)
-  }
-
-  const parts: AccountSaverParts = {
-    packs: {
-      store: () => store,
-      cutBinLoaded: () => storyPackLoaded,
-      loadCutBin: loadStoryPack,
-      accepted: cacheSegment,
-      async rollback(chapterId) {
-        await store.evictChapter(chapterId)
-        const pack = accepted.get(chapterId)
-        if (pack) await store.loadChapter(chapterId, pack)
-      },
-    },
-    service: {
-      saveChapterPack: (chapterId, payload) => storyApi.saveChapterPack(uid, storyId, chapterId, payload),
-      saveStoryPack: (payload) => storyApi.saveStoryPack(uid, storyId, payload),
-      fetchStoryPack: calls.fetchStoryPack,
-    },
-    queue: {
-      queueSave: drafts.queueSave,
-      queueStoryPackSave: drafts.queueStoryPackSave,
-      hasPendingSave: drafts.hasPendingSave,
-      replay,
-      lastReplayFailure: drafts.lastReplayFailure,
-    },
-    reportError: () => undefined,
-  }
 
   /** The chapter base the page keeps: the head and document of the chapter as last opened or saved. */
   const bases = new Map<string, { manifestId: string, counter: number, doc: ManuscriptDoc | null }>()
 
   return {
-    drafts, store, parts, calls, replay, loadStoryPack,
+    drafts,
+    calls,
+    get store() { return backend.workingStore() },
+    replay: () => backend.replayQueue(),
+    loadStoryPack: () => backend.loadCutBin(),
     /** Opens the chapter as the page does; answers the text shown. */
     async open(chapterId: string): Promise<ManuscriptDoc> {
-      const { from, entry } = await loadAccountChapter(chapterId, {
-        store, drafts, replay, fetchChapterPack: calls.fetchChapter,
-      })
-      if (from === 'server') await cacheSegment(chapterId, entry)
-      if (from === 'cache') accepted.set(chapterId, entry.pack)
-      const chapter = await store.getChapterDoc(chapterId)
+      const chapter = await backend.readChapter(chapterId)
       const blocks = await Promise.all(chapter.blocks.map(async (block) =>
         underRowId(unwrapContent(await openContent(block.content as SealedEnvelope, null)) as NodeJSON, block.blockId)))
       const doc = docOf(...blocks)
@@ -139,8 +96,8 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
       if (!base) throw new Error(`chapter ${chapterId} was not opened`)
       const { order, changed } = diffChapter(base.doc, doc)
       const sealed = await Promise.all(changed.map(async (block) =>
-        ({ blockId: block.blockId, wordCount: block.wordCount, content: await sealContent(wrapContent(block.node), null) })))
-      const result = await accountChapterSaver(chapterId, parts).save(order, sealed, base.manifestId, base.counter, countWords(doc))
+        ({ blockId: block.blockId, wordCount: block.wordCount, content: await seal(block.node) })))
+      const result = await backend.saver(chapterId).save(order, sealed, base.manifestId, base.counter, countWords(doc))
       if (result.ok) bases.set(chapterId, { manifestId: result.manifestId, counter: result.counter, doc })
       return result
     },
