@@ -48,17 +48,19 @@ export function seedDesktopStory(appDataDir, { title = 'Salt', chapters = [[]] }
 
 /**
  * The same story for an account at the service (its stand-in): every chapter one pack of one revision per paragraph,
- * saved over the chapter's empty head. `call(method, path, body)` answers the service's JSON for the account's paths.
+ * saved over the chapter's empty head (the story's own first chapter is the first). `call(method, path, body)` answers the service's JSON for the account's paths.
  * Answers {storyId, chapterIds}.
  */
 export function seedAccountStory(call, { title = 'Salt', chapters = [[]] } = {}) {
   return withModules(async (load) => {
     const { countWords, sealContent, wrapContent } = await load('/library/model/index.ts')
     const story = await call('POST', 'stories', { title })
-    const chapterIds = []
+    // A new story comes with its first chapter.
+    const chapterIds = story.segments.map((segment) => segment.id)
     for (const [index, paragraphs] of chapters.entries()) {
-      const { id } = await call('POST', `stories/${story.id}/segments`, { kind: 'chapter', title: `Chapter ${index + 1}` })
-      chapterIds.push(id)
+      const id = chapterIds[index]
+        ?? (await call('POST', `stories/${story.id}/segments`, { kind: 'chapter', title: `Chapter ${index + 1}` })).id
+      chapterIds[index] = id
       const head = await call('GET', `stories/${story.id}/segments/${id}`)
       const now = Date.now()
       const revisions = await Promise.all(paragraphs.map(async (text) => {

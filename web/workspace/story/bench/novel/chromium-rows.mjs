@@ -6,8 +6,9 @@ import { fileURLToPath } from 'node:url'
 import { build } from 'vite'
 import { launchBrowser, openApp, startStaticServer, waitForMount } from '../../../../tests/browser/harness.mjs'
 import {
-  createAccount, persistedUser, readRuntimeConfig, routeAccountServices, sessionKey, startAccountServices,
+  createAccount, persistedUser, routeAccountServices, sessionKey, startAccountServices,
 } from '../../../../tests/browser/account-services.mjs'
+import { readRuntimeConfig } from '../../../../tests/browser/setup.mjs'
 import { seedAccountStory } from '../../testing/seed-guest-story.mjs'
 import { BIG, MIDDLE } from './novel-story.mjs'
 import { caretAtEndOf, installTypingProbe, leaveStory, timeSave, timeToEditable } from './page-probes.mjs'
@@ -99,7 +100,7 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
       middle: await plainTyping(browser, plainServer.origin, middle, keys),
     }
 
-    const config = await readRuntimeConfig(appServer.origin)
+    const config = await readRuntimeConfig()
     await routeAccountServices(browser.context, services, config.apiBase)
     const account = await createAccount(services, { email: 'novelist@example.com', displayName: 'Novelist' })
     const call = async (method, path, body) => {
