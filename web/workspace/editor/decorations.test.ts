@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest'
 import { EditorState, TextSelection, type Plugin } from 'prosemirror-state'
-import { EditorView, type DecorationSet } from 'prosemirror-view'
+import { EditorView, type Decoration, type DecorationSet } from 'prosemirror-view'
 import { manuscriptSchema, type ManuscriptDoc } from '@library/model/schema'
 import { PROOF_STATE_REFRESH, proofDecorationsPlugin, type BlockPassStatus, type ProofStatusMap } from './proofDecorations'
 import { SPELLCHECK_REFRESH, spellcheckPlugin, spellcheckKey, type SpellEngine } from './spellcheck'
@@ -77,7 +77,7 @@ describe('proofDecorationsPlugin', () => {
     const after = drawn()
     expect(classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state).map(([, cls]) => cls))
       .toEqual(['proof-draft', 'proof-passed', 'proof-draft'])
-    expect(after.map((deco, i) => deco.spec === before[i].spec)).toEqual([true, false, true])
+    expect(after.map((deco, i) => deco.spec === before[i]?.spec)).toEqual([true, false, true])
   })
 })
 
@@ -139,11 +139,11 @@ describe('spellcheckPlugin', () => {
   it('an edit keeps the marks of the other blocks, carried to where their words moved', () => {
     const engine = fakeEngine(['Teh', 'wrold'])
     let state = stateWith(spellcheckPlugin(() => engine), doc(p('a', 'Fine'), p('b', 'Teh boat'), p('c', 'A wrold')), 2)
-    const [teh, wrold] = spellcheckKey.getState(state)!.set.find()
+    const [teh, wrold] = spellcheckKey.getState(state)!.set.find() as [Decoration, Decoration]
     engine.checked.length = 0
     state = state.apply(state.tr.insertText('so ', 1))
     expect(engine.checked).toEqual(['so Fine'])
-    const [tehAfter, wroldAfter] = spellcheckKey.getState(state)!.set.find()
+    const [tehAfter, wroldAfter] = spellcheckKey.getState(state)!.set.find() as [Decoration, Decoration]
     expect([state.doc.textBetween(tehAfter.from, tehAfter.to), state.doc.textBetween(wroldAfter.from, wroldAfter.to)])
       .toEqual(['Teh', 'wrold'])
     expect([tehAfter.spec, wroldAfter.spec]).toEqual([teh.spec, wrold.spec])

@@ -59,9 +59,10 @@ function typingZone(selection: Selection): [number, number] | null {
   if (!$head.parent.isTextblock) return null
   const text = $head.parent.textBetween(0, $head.parent.content.size, null, OBJECT_CHAR)
   let offset = $head.parentOffset
-  while (offset > 0 && WORD_CHAR.test(text[offset - 1])) offset--
-  while (offset > 0 && !WORD_CHAR.test(text[offset - 1])) offset--
-  while (offset > 0 && WORD_CHAR.test(text[offset - 1])) offset--
+  const wordCharBefore = (at: number) => WORD_CHAR.test(text.charAt(at - 1))
+  while (offset > 0 && wordCharBefore(offset)) offset--
+  while (offset > 0 && !wordCharBefore(offset)) offset--
+  while (offset > 0 && wordCharBefore(offset)) offset--
   return [$head.start() + offset, $head.pos]
 }
 
@@ -89,10 +90,12 @@ function blockMarks(block: Node, start: number, engine: SpellEngine, cache: Chec
   const spans = spansOf(engine, cache, block.attrs.block_id || null, text)
   const marks: Decoration[] = []
   for (let i = 0; i + 1 < spans.length; i += 2) {
-    const from = positionOf(runs, spans[i])
-    const to = positionOf(runs, spans[i + 1])
+    const wordStart = spans[i]!
+    const wordEnd = spans[i + 1]!
+    const from = positionOf(runs, wordStart)
+    const to = positionOf(runs, wordEnd)
     if (from === null || to === null || to <= from) continue
-    const mark = Decoration.inline(start + 1 + from, start + 1 + to, { class: 'spell-error' }, { word: text.slice(spans[i], spans[i + 1]) })
+    const mark = Decoration.inline(start + 1 + from, start + 1 + to, { class: 'spell-error' }, { word: text.slice(wordStart, wordEnd) })
     if (!zone || !(mark.from < zone[1] && mark.to > zone[0])) marks.push(mark)
   }
   return marks

@@ -32,7 +32,8 @@ describe('diffChapter', () => {
   it('counts a chapter as its blocks, the same as counting it whole, and a changed block afresh', () => {
     const chapter = doc(para('a', 'one two'), para('b', 'three-four five'), { type: 'blockquote', attrs: { block_id: 'q' }, content: [para(undefined, 'six')] })
     expect(chapterWordCount(chapter)).toBe(countWords(chapter))
-    const edited = doc(chapter.content[0], para('b', 'three'), chapter.content[2])
+    const [first, , quote] = chapter.content as [NodeJSON, NodeJSON, NodeJSON]
+    const edited = doc(first, para('b', 'three'), quote)
     expect(chapterWordCount(edited)).toBe(countWords(edited))
   })
 
