@@ -4,7 +4,7 @@
 import { afterEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { buildEditorFixture } from './editor-fixture/build.mjs'
-import { useBrowserTestSite } from './setup.mjs'
+import { proofMarks, useBrowserTestSite } from './setup.mjs'
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 
@@ -346,13 +346,12 @@ describe('props while mounted', () => {
   test('proofreading statuses and the current block redraw when the page changes them', async () => {
     await openEditors({ content: threeParagraphs(), proofState: { a: 'passed', b: 'touched' } })
     await select(0, [2, 3])
-    const classes = () => page.locator('.editor-0 .ProseMirror > p').evaluateAll((els) => els.map((el) =>
-      [...el.classList].filter((name) => name.startsWith('proof-')).sort().join(' ')))
-    assert.deepEqual(await classes(), ['proof-passed', 'proof-touched', 'proof-current proof-draft'])
+    const marks = () => proofMarks(page.locator('.editor-0 .ProseMirror > p'))
+    assert.deepEqual(await marks(), ['proof-passed', 'proof-touched', 'proof-current proof-draft'])
     await page.evaluate(() => window.fixture.setProps(0, { proofState: { a: 'passed', b: 'passed', c: 'passed' } }))
-    assert.deepEqual(await classes(), ['proof-passed', 'proof-passed', 'proof-current proof-passed'])
+    assert.deepEqual(await marks(), ['proof-passed', 'proof-passed', 'proof-current proof-passed'])
     await page.evaluate(() => window.fixture.setProps(0, { proofState: undefined, showCurrentBlock: false }))
-    assert.deepEqual(await classes(), ['', '', ''])
+    assert.deepEqual(await marks(), ['', '', ''])
   })
 
   test('turning editing off hides the toolbar and stops keys and typing', async () => {

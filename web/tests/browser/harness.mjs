@@ -207,6 +207,19 @@ export async function waitForMount(page, timeout = 15000) {
   await page.waitForFunction(() => !document.getElementById('__nuxt-loader') && document.querySelector('#__nuxt > *'), null, { timeout })
 }
 
+/**
+ * The proofreading marks each of `blocks` (a locator) shows, sorted: its status ("proof-draft" for the bar the
+ * stylesheet draws on an undecorated block) and "proof-current"; an empty string for a block without marks.
+ */
+export async function proofMarks(blocks) {
+  return blocks.evaluateAll((nodes) => nodes.map((node) => {
+    const marks = [...node.classList].filter((name) => name.startsWith('proof-'))
+    const barDrawn = getComputedStyle(node, '::after').content !== 'none'
+    if (barDrawn && !marks.includes('proof-passed') && !marks.includes('proof-touched')) marks.push('proof-draft')
+    return marks.sort().join(' ')
+  }))
+}
+
 /** The web API key of the default build (runtime configuration). */
 export const DEMO_FIREBASE_API_KEY = 'AIzaSyInkwoldDemoKeyForLocalBuilds00000'
 

@@ -4,7 +4,7 @@ import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { Document, HeadingLevel, Packer, Paragraph } from 'docx'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { waitForMount, useBrowserTestSite } from './setup.mjs'
+import { proofMarks, waitForMount, useBrowserTestSite } from './setup.mjs'
 
 const PARAGRAPHS = ['The tide came in.', 'It left salt on the stones.', 'Gulls argued overhead.']
 
@@ -19,8 +19,7 @@ describe('proofreading pass', () => {
     })
     await waitForMount(page)
     const blocks = page.locator('.ProseMirror > p')
-    const marks = () => blocks.evaluateAll((nodes) => nodes.map((node) =>
-      [...node.classList].filter((name) => name.startsWith('proof-')).sort().join(' ')))
+    const marks = () => proofMarks(blocks)
     const count = page.locator('.proof-bar__count')
 
     const legend = page.locator('.v-overlay__content', { hasText: 'Work down the chapter a paragraph at a time.' })

@@ -23,30 +23,48 @@ function classesOf(set: DecorationSet | null | undefined, state: EditorState) {
 describe('proofDecorationsPlugin', () => {
   // p("a") 0..5, p("b") 5..10, p(null) 10..15
   const chapter = doc(p('a', 'One'), p('b', 'Two'), p(null, 'New'))
+  const rootClass = (plugin: Plugin, state: EditorState) =>
+    (plugin.props.attributes as (state: EditorState) => Record<string, string>).call(plugin, state).class ?? null
 
+  // Drafts are drawn by the stylesheet under the marked root, so only the other statuses are decorated.
   it.each([
-    ['statuses and the current block', { a: 'passed' }, true, [['a', 'proof-passed'], ['b', 'proof-draft proof-current']]],
-    ['no map: only the current block', undefined, true, [['b', 'proof-current']]],
-    ['no current block when hidden', { b: 'touched' }, false, [['a', 'proof-draft'], ['b', 'proof-touched']]],
-  ])('%s', (_name, statuses, showCurrent, expected) => {
+    ['statuses and the current block', { a: 'passed' }, true, 'proof-marks', [['a', 'proof-passed'], ['b', 'proof-current']]],
+    ['no map: only the current block', undefined, true, null, [['b', 'proof-current']]],
+    ['no current block when hidden', { b: 'touched' }, false, 'proof-marks', [['b', 'proof-touched']]],
+  ])('%s', (_name, statuses, showCurrent, root, expected) => {
     const plugin = proofDecorationsPlugin(() => statuses as ProofStatusMap | undefined, () => showCurrent)
     const state = stateWith(plugin, chapter, 7)
     expect(classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state)).toEqual(expected)
+    expect(rootClass(plugin, state)).toBe(root)
+  })
+
+  it('marks the root once the page passes statuses and unmarks it when the pass ends, on the refresh meta', () => {
+    let statuses: ProofStatusMap | undefined
+    const plugin = proofDecorationsPlugin(() => statuses, () => false)
+    let state = stateWith(plugin, chapter, 2)
+    statuses = { a: 'passed' }
+    state = state.apply(state.tr.setMeta(PROOF_STATE_REFRESH, true))
+    expect([rootClass(plugin, state), classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state)])
+      .toEqual(['proof-marks', [['a', 'proof-passed']]])
+    statuses = undefined
+    state = state.apply(state.tr.setMeta(PROOF_STATE_REFRESH, true))
+    expect([rootClass(plugin, state), classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state)])
+      .toEqual([null, []])
   })
 
   it('redraws on the refresh meta or a move to another block, not on a move within one', () => {
-    let statuses: ProofStatusMap = { a: 'draft' }
+    let statuses: ProofStatusMap = { a: 'touched' }
     const plugin = proofDecorationsPlugin(() => statuses, () => false)
     let state = stateWith(plugin, chapter, 2)
     const decorations = () => classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state)
     statuses = { a: 'passed' }
     state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 3)))
-    expect(decorations()[0]).toEqual(['a', 'proof-draft'])
+    expect(decorations()).toEqual([['a', 'proof-touched']])
     state = state.apply(state.tr.setMeta(PROOF_STATE_REFRESH, true))
-    expect(decorations()[0]).toEqual(['a', 'proof-passed'])
-    statuses = { a: 'touched' }
+    expect(decorations()).toEqual([['a', 'proof-passed']])
+    statuses = { a: 'draft' }
     state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 7)))
-    expect(decorations()[0]).toEqual(['a', 'proof-touched'])
+    expect(decorations()).toEqual([])
   })
 
   it('an edit redraws the blocks it touched and reads no other block\'s status', () => {
@@ -57,27 +75,27 @@ describe('proofDecorationsPlugin', () => {
     const read = vi.spyOn(statuses, 'get')
     state = state.apply(state.tr.split(8))
     expect(classesOf(drawn(), state)).toEqual([
-      ['a', 'proof-passed'], ['b', 'proof-touched proof-current'], ['b', 'proof-touched'], ['c', 'proof-draft'],
+      ['a', 'proof-passed'], ['b', 'proof-touched proof-current'], ['b', 'proof-touched'],
     ])
     expect(read.mock.calls.map(([id]) => id)).toEqual(['b', 'b'])
     state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 2)))
     expect(classesOf(drawn(), state)).toEqual([
-      ['a', 'proof-passed proof-current'], ['b', 'proof-touched'], ['b', 'proof-touched'], ['c', 'proof-draft'],
+      ['a', 'proof-passed proof-current'], ['b', 'proof-touched'], ['b', 'proof-touched'],
     ])
   })
 
   it('a refresh redraws only the blocks whose status changed', () => {
-    let statuses: ProofStatusMap = { a: 'draft', b: 'draft', c: 'draft' }
+    let statuses: ProofStatusMap = { a: 'passed', b: 'draft', c: 'touched' }
     const plugin = proofDecorationsPlugin(() => statuses, () => false)
     let state = stateWith(plugin, doc(p('a', 'One'), p('b', 'Two'), p('c', 'Three')), 2)
     const drawn = () => (plugin.props.decorations!.call(plugin, state) as DecorationSet).find()
-    const before = drawn()
-    statuses = { a: 'draft', b: 'passed', c: 'draft' }
+    const [a, c] = drawn()
+    statuses = { a: 'passed', b: 'passed', c: 'touched' }
     state = state.apply(state.tr.setMeta(PROOF_STATE_REFRESH, true))
-    const after = drawn()
     expect(classesOf(plugin.props.decorations!.call(plugin, state) as DecorationSet, state).map(([, cls]) => cls))
-      .toEqual(['proof-draft', 'proof-passed', 'proof-draft'])
-    expect(after.map((deco, i) => deco.spec === before[i]?.spec)).toEqual([true, false, true])
+      .toEqual(['proof-passed', 'proof-passed', 'proof-touched'])
+    const [aAfter, , cAfter] = drawn()
+    expect([aAfter!.spec === a!.spec, cAfter!.spec === c!.spec]).toEqual([true, true])
   })
 })
 

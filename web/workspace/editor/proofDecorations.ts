@@ -1,5 +1,7 @@
 // Proofreading marks: a bar beside each top-level block by its pass status and a highlight on the block holding the
-// caret. The page owns the statuses; the plugin only draws them.
+// caret. The page owns the statuses; the plugin only draws them. Most blocks of a chapter are drafts, so the draft bar
+// comes from the stylesheet for every block under a root marked with PROOF_MARKS_CLASS, and only the blocks in another
+// status (and the current one) are decorated: a small decoration set keeps each keystroke cheap in a long chapter.
 import type { Node } from 'prosemirror-model'
 import { Plugin, PluginKey, type EditorState } from 'prosemirror-state'
 import { Decoration, DecorationSet } from 'prosemirror-view'
@@ -12,12 +14,17 @@ export type ProofStatusMap = Record<string, BlockPassStatus> | Map<string, Block
 /** Transaction meta that makes the plugin redraw after the page's statuses changed. */
 export const PROOF_STATE_REFRESH = 'proofStateRefresh'
 
+/** The editor root's class while the page passes statuses: every block then shows the draft bar unless decorated. */
+const PROOF_MARKS_CLASS = 'proof-marks'
+
 export const proofStateKey = new PluginKey<ProofDecorationState>('proofState')
 
 interface ProofDecorationState {
   decorations: DecorationSet
   /** Start of the top-level block holding the selection's head, or null. */
   currentBlockStart: number | null
+  /** Whether the page passes statuses, so the root carries PROOF_MARKS_CLASS. */
+  marked: boolean
 }
 
 function statusOf(map: ProofStatusMap, id: string): BlockPassStatus {
@@ -36,7 +43,8 @@ function classesFor(current: number | null, statuses: ProofStatusMap | undefined
   return (node, start) => {
     if (!BLOCK_TYPES.includes(node.type.name) || !node.attrs.block_id) return null
     const classes: string[] = []
-    if (statuses) classes.push(`proof-${statusOf(statuses, node.attrs.block_id)}`)
+    const status = statuses ? statusOf(statuses, node.attrs.block_id) : 'draft'
+    if (status !== 'draft') classes.push(`proof-${status}`)
     if (start === current) classes.push('proof-current')
     return classes.length > 0 ? classes.join(' ') : null
   }
@@ -85,9 +93,10 @@ function changedStarts(set: DecorationSet, doc: Node, classes: Classes): number[
 }
 
 /**
- * Draws the statuses the page passes (none when it passes undefined) and, while `showCurrentBlock` holds, the current
- * block. An edit redraws the blocks it touched; the refresh meta compares every block with the page's statuses and
- * redraws those that differ; a move of the head into another block redraws the two blocks.
+ * Draws the statuses the page passes (none when it passes undefined; drafts through the root's class) and, while
+ * `showCurrentBlock` holds, the current block. An edit redraws the blocks it touched; the refresh meta compares every
+ * block with the page's statuses and redraws those that differ; a move of the head into another block redraws the two
+ * blocks.
  */
 export function proofDecorationsPlugin(
   statuses: () => ProofStatusMap | undefined,
@@ -99,26 +108,31 @@ export function proofDecorationsPlugin(
     state: {
       init(_config, state) {
         const currentBlockStart = headBlockStart(state)
-        return { currentBlockStart, decorations: draw(state.doc, classes(currentBlockStart)) }
+        const marked = statuses() !== undefined
+        return { currentBlockStart, marked, decorations: draw(state.doc, classes(currentBlockStart)) }
       },
       apply(tr, previous, _oldState, newState) {
         const { doc } = newState
         const currentBlockStart = headBlockStart(newState)
         const wanted = classes(currentBlockStart)
         if (tr.getMeta(PROOF_STATE_REFRESH)) {
-          const decorations = previous.decorations.map(tr.mapping, doc)
-          return { currentBlockStart, decorations: redraw(decorations, doc, changedStarts(decorations, doc, wanted), wanted) }
+          const mapped = previous.decorations.map(tr.mapping, doc)
+          const decorations = redraw(mapped, doc, changedStarts(mapped, doc, wanted), wanted)
+          return { currentBlockStart, marked: statuses() !== undefined, decorations }
         }
         if (!tr.docChanged && currentBlockStart === previous.currentBlockStart) return previous
         const starts = tr.docChanged ? touchedBlocks(tr).map((block) => block.pos) : []
         const before = previous.currentBlockStart === null ? null : tr.mapping.mapResult(previous.currentBlockStart, 1)
         if (before && !before.deleted) starts.push(before.pos)
         if (currentBlockStart !== null) starts.push(currentBlockStart)
-        return { currentBlockStart, decorations: redraw(previous.decorations.map(tr.mapping, doc), doc, starts, wanted) }
+        const decorations = redraw(previous.decorations.map(tr.mapping, doc), doc, starts, wanted)
+        return { currentBlockStart, marked: previous.marked, decorations }
       },
     },
     props: {
       decorations: (state) => proofStateKey.getState(state)?.decorations,
+      attributes: (state): Record<string, string> =>
+        (proofStateKey.getState(state)?.marked ? { class: PROOF_MARKS_CLASS } : {}),
     },
   })
 }

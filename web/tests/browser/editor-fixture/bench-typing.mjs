@@ -98,7 +98,8 @@ try {
   console.log(`paragraphs ${PARAGRAPHS}, words ${PARAGRAPHS * WORDS_PER_PARAGRAPH}, keystrokes ${samples.keyToTask.length}`)
   console.log(`typed paragraph starts with: ${JSON.stringify(typedText.slice(0, 60))}`)
   console.log(`spelling marks ${await page.locator('.editor-0 .spell-error').count()}, ` +
-    `proofreading bars ${await page.locator('.editor-0 .proof-draft, .editor-0 .proof-passed').count()}`)
+    `proofreading bars ${await page.locator('.editor-0 .ProseMirror > *').evaluateAll((blocks) =>
+      blocks.filter((block) => getComputedStyle(block, '::after').content !== 'none').length)}`)
   for (const [name, values] of Object.entries(samples)) {
     const sorted = [...values].sort((a, b) => a - b)
     console.log(`${name.padEnd(10)} median ${percentile(sorted, 50).toFixed(2)} ms, p95 ${percentile(sorted, 95).toFixed(2)} ms, ` +
