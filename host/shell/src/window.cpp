@@ -27,6 +27,10 @@ GObjectPtr<WebKitSettings> web_settings(bool console_to_stdout) {
   // allows a page nobody sees.
   disable_feature(settings.get(), "HiddenPageDOMTimerThrottling");
   disable_feature(settings.get(), "PageVisibilityBasedProcessSuppression");
+  // Every window draws without accelerated compositing. The splash then has its first frame at once, where setting
+  // up compositing takes a moment; and in compositing mode a focused editor holding a long chapter, beside a
+  // chapter list that overflows its pane, kept the page busy for over a second at a time, so typing stalled.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), console_to_stdout);
   return settings;
 }
@@ -63,11 +67,6 @@ Window::Window(Options options) : on_destroyed_(std::move(options.on_destroyed))
 
   auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const auto settings = web_settings(options.console_to_stdout);
-  // A window shown at start (the splash) draws without the GPU: its first frame is there at once, where setting
-  // up accelerated compositing takes a moment.
-  if (config.visible) {
-    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                   //
                                             "web-context", options.web_context,     //
                                             "user-content-manager", content.get(),  //
