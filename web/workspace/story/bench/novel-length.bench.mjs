@@ -1,9 +1,10 @@
 // Novel-length benchmark: a 30-chapter story of about 100,000 words whose last chapter has 5,000 paragraphs, in
-// Chromium (an account story at the service's stand-in, beside a plain ProseMirror page of the same paragraphs typed
-// into the same way) and in the desktop host under Xvfb. Prints each figure beside its goal.
+// Chromium (an account story at the service's stand-in, proofread as a writer turns the pass on, beside a plain
+// ProseMirror page of the same paragraphs typed into the same way) and in the desktop host under Xvfb. Prints each
+// figure beside its goal.
 // Needs scripts/build-web and scripts/build-host test. Run from web/:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node workspace/story/bench/novel-length.bench.mjs [--keys=N] [--trace=DIR]
-// --only=chromium or --only=desktop runs one half; --trace writes Chromium's trace of the typing in the long chapter.
+// --only=chromium or --only=desktop runs one half; --trace writes Chromium's traces of the typing in the long chapter.
 import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -36,6 +37,7 @@ const workDir = await mkdtemp(join(tmpdir(), 'inkwold-novel-bench-'))
 try {
   if (options.only !== 'desktop') {
     const c = await chromiumRows({ chapters, keys, workDir, traceDir: options.trace })
+    console.log(`chromium: typing in the long chapter under ${c.bigMarks.spelling} spelling marks and ${c.bigMarks.proofreading} proofreading bars`)
     for (const [size, name] of [[BIG.paragraphs, 'big'], [MIDDLE.paragraphs, 'middle']]) {
       const app = c.app[name]
       const plain = c.plain[name]

@@ -1,5 +1,6 @@
 // The Chromium half of the novel-length benchmark: the plain ProseMirror page and the writing page of an account
-// story at the service's stand-in, typed into the same way in one browser.
+// story at the service's stand-in (its proofreading pass on, its spelling marks drawn), typed into the same way in one
+// browser.
 import { mkdir, writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -11,7 +12,7 @@ import {
 import { readRuntimeConfig } from '../../../../tests/browser/setup.mjs'
 import { seedAccountStory } from '../../testing/seed-guest-story.mjs'
 import { BIG, MIDDLE } from './novel-story.mjs'
-import { caretAtEndOf, installTypingProbe, leaveStory, timeSave, timeToEditable } from './page-probes.mjs'
+import { caretAtEndOf, installTypingProbe, leaveStory, marksShown, timeSave, timeToEditable } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
 
@@ -71,6 +72,19 @@ async function endTrace(cdp) {
   return { traceEvents: cdp.traceEvents }
 }
 
+/**
+ * Turns the proofreading pass on as a writer does, in the open story: the status menu's "Proofreading", then "Got it"
+ * on the legend that opens the first time. Every block then shows its proofreading mark while typing.
+ */
+async function startProofreading(page) {
+  await page.getByRole('button', { name: 'Status' }).click()
+  await page.getByRole('listitem').filter({ hasText: 'Proofreading' }).click()
+  const legend = page.locator('.v-overlay__content', { hasText: 'Work down the chapter a paragraph at a time.' })
+  await legend.getByRole('button', { name: 'Got it' }).click()
+  await legend.waitFor({ state: 'hidden' })
+  await page.locator('.save-chip', { hasText: /^\s*Saved\s*$/ }).waitFor({ timeout: 30000 })
+}
+
 async function plainTyping(browser, origin, paragraphs, keys, trace) {
   const page = await browser.context.newPage()
   try {
@@ -117,6 +131,8 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
     })
     await waitForMount(page)
     await page.evaluate(installTypingProbe)
+    await page.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length })
+    await startProofreading(page)
     const storyOpens = []
     for (let round = 0; round < 3; round++) {
       await page.evaluate(leaveStory)
@@ -124,13 +140,14 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
     }
     const bigOpen = await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
     await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
+    const bigMarks = await page.evaluate(marksShown)
     const trace = traceDir && join(traceDir, 'chromium-typing-5000.json')
     const appBig = await typeInChromium(page, keys, trace)
     const bigSave = await page.evaluate(timeSave)
     await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 2, paragraphs: MIDDLE.paragraphs })
     await page.evaluate(caretAtEndOf, MIDDLE.paragraphs >> 1)
     const appMiddle = await typeInChromium(page, keys)
-    return { plain, app: { big: appBig, middle: appMiddle }, storyOpens, bigOpen, bigSave, trace }
+    return { plain, app: { big: appBig, middle: appMiddle }, bigMarks, storyOpens, bigOpen, bigSave, trace }
   } finally {
     await browser.close()
     await appServer.close()

@@ -31,6 +31,15 @@ export function caretAtEndOf(index) {
   return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 1500)))
 }
 
+/** The marks the manuscript shows: spelling underlines, and blocks with a proofreading bar beside them. */
+export function marksShown() {
+  const blocks = [...document.querySelectorAll('.ProseMirror > *')]
+  return {
+    spelling: document.querySelectorAll('.ProseMirror .spell-error').length,
+    proofreading: blocks.filter((block) => getComputedStyle(block, '::after').content !== 'none').length,
+  }
+}
+
 /**
  * Starts something (`action`: 'hash' sets location.hash to `value`, 'click' clicks the `value`-th chapter row) and
  * answers the milliseconds until an editable manuscript shows `paragraphs` blocks, checked every frame.
