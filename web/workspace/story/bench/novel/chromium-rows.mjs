@@ -31,6 +31,8 @@ async function typeInChromium(page, count, trace) {
   const cdp = await page.context().newCDPSession(page)
   await cdp.send('Performance.enable')
   await page.evaluate(() => { window.__keyToPaint.length = 0 })
+  // The pointer rests in the window's corner in both pages: over the text, every layout would add a hit test of it.
+  await page.mouse.move(0, 0)
   if (trace) await startTrace(cdp)
   const before = await metricsOf(cdp)
   for (let i = 0; i < count; i++) {
@@ -61,7 +63,7 @@ async function startTrace(cdp) {
   cdp.on('Tracing.dataCollected', ({ value }) => cdp.traceEvents.push(...value))
   await cdp.send('Tracing.start', {
     transferMode: 'ReportEvents',
-    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'v8.execute'] },
+    traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', 'v8.execute', 'disabled-by-default-v8.cpu_profiler'] },
   })
 }
 
