@@ -7,12 +7,12 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { open, rm } from 'node:fs/promises';
 import path from 'node:path';
-import { after, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
-import { DesktopApp, appIdentifier, appWindows, isMain, makeDataHome, processGone, waitFor, windowTitled } from './harness.mjs';
-import { openStory, pageText, slow, typeInEditor } from './writing-page.mjs';
+import { appWindows, isMain, processGone, slow, useDesktopApp, waitFor, windowTitled } from './harness.mjs';
+import { openStory, pageText, typeInEditor } from './writing-page.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -85,28 +85,22 @@ async function integrityOf(app, file) {
 }
 
 describe('typing survives the end of the host', () => {
-  const cleanups = [];
-  after(async () => {
-    for (const cleanup of cleanups.reverse()) await cleanup();
-  });
+  const desktop = useDesktopApp();
 
-  async function launchWithStory(home, storyId) {
-    const app = await DesktopApp.launch({ executable: 'inkwold', home });
-    cleanups.push(() => app.close());
+  async function launchWithStory(storyId) {
+    const app = await desktop.launch();
     const opened = await openStory(app, storyId);
     assert.equal(opened.notFound, false, 'the story opens');
     return app;
   }
 
   test(`killed with SIGKILL while the writer types (${KILL_TRIALS} seeded trials), then SIGTERM`, { timeout: 240_000 }, async (t) => {
-    const home = await makeDataHome();
-    cleanups.push(() => rm(home.root, { recursive: true, force: true }));
-    const appData = path.join(home.dataHome, appIdentifier);
+    const appData = desktop.home.appDataDir;
     const { storyId } = await seedDesktopStory(appData, { chapters: [['Fog on the quay.']] });
     const storyFile = path.join(appData, 'wolds', `${storyId}.wold`);
     const random = seeded(SEED);
 
-    let app = await launchWithStory(home, storyId);
+    let app = await launchWithStory(storyId);
     for (let trial = 1; trial <= KILL_TRIALS; trial += 1) {
       const killAt = Date.now() + 7_000 + random() * 6_000;
       const typed = await typeSteadily(app, random, `Trial${trial}`, killAt);
@@ -116,7 +110,7 @@ describe('typing survives the end of the host', () => {
       const killedAt = Date.now();
       await app.close();
 
-      app = await launchWithStory(home, storyId);
+      app = await launchWithStory(storyId);
       const { paragraphs } = await pageText(app);
       const due = typed.filter((word) => word.at < killedAt - LONGEST_REPORT_WAIT_MS - SAVE_ALLOWANCE_MS);
       const kept = wordsKept(paragraphs, typed);
@@ -138,7 +132,7 @@ describe('typing survives the end of the host', () => {
     t.diagnostic(`SIGTERM: the app ended ${Date.now() - signalledAt} ms after the signal`);
     await app.close();
 
-    app = await launchWithStory(home, storyId);
+    app = await launchWithStory(storyId);
     const { paragraphs } = await pageText(app);
     assert.ok(paragraphs.includes(textOf(typed)),
       `every word typed before SIGTERM is kept (kept ${wordsKept(paragraphs, typed)} of ${typed.length})`);
@@ -151,43 +145,45 @@ describe('typing survives the end of the host', () => {
         t.skip('needs root to mount a small tmpfs as the data folder');
         return;
       }
-      const home = await makeDataHome();
-      cleanups.push(() => rm(home.root, { recursive: true, force: true }));
-      await run('mount', ['-t', 'tmpfs', '-o', 'size=48m', 'tmpfs', home.dataHome]);
-      cleanups.push(() => run('umount', ['-l', home.dataHome]).catch(() => {}));
-      const appData = path.join(home.dataHome, appIdentifier);
-      const { storyId } = await seedDesktopStory(appData, { chapters: [['Fog on the quay.']] });
-      const storyFile = path.join(appData, 'wolds', `${storyId}.wold`);
+      const { dataHome, appDataDir: appData } = desktop.home;
+      await run('mount', ['-t', 'tmpfs', '-o', 'size=48m', 'tmpfs', dataHome]);
+      // Unmounted (lazily: the app may still hold its files) before the data home is removed after the test.
+      try {
+        const { storyId } = await seedDesktopStory(appData, { chapters: [['Fog on the quay.']] });
+        const storyFile = path.join(appData, 'wolds', `${storyId}.wold`);
 
-      let app = await launchWithStory(home, storyId);
-      await typeInEditor(app, 'Before the storm. ');
-      await waitFor(() => pageText(app).then((state) => state.chip === 'Saved'), { ...slow, what: 'the first save' });
+        let app = await launchWithStory(storyId);
+        await typeInEditor(app, 'Before the storm. ');
+        await waitFor(() => pageText(app).then((state) => state.chip === 'Saved'), { ...slow, what: 'the first save' });
 
-      const filler = path.join(home.dataHome, 'filler');
-      await fillDisk(filler);
-      await typeInEditor(app, 'Written while full. ');
-      await waitFor(() => pageText(app).then((state) => state.chip === 'Save failed'), { ...slow, what: '"Save failed"' });
+        const filler = path.join(dataHome, 'filler');
+        await fillDisk(filler);
+        await typeInEditor(app, 'Written while full. ');
+        await waitFor(() => pageText(app).then((state) => state.chip === 'Save failed'), { ...slow, what: '"Save failed"' });
 
-      // Closed as a user closes it (the driver lets go of the window here, so the rest happens outside it).
-      const pid = await app.appPid();
-      const closeAsked = Date.now();
-      void app.client.request('DELETE', `${app.session}/window`).catch(() => {});
-      const dialog = await waitFor(() => windowTitled('Changes not saved'), { what: 'the "Changes not saved" dialog' });
-      await sleep(Math.max(0, closeAsked + 6_500 - Date.now()));
-      assert.equal(processGone(pid)(), false, 'the app still runs past the time limit for the hook');
-      assert.ok((await appWindows()).some(isMain), 'the main window is still on screen');
+        // Closed as a user closes it (the driver lets go of the window here, so the rest happens outside it).
+        const pid = await app.appPid();
+        const closeAsked = Date.now();
+        void app.client.request('DELETE', `${app.session}/window`).catch(() => {});
+        const dialog = await waitFor(() => windowTitled('Changes not saved'), { what: 'the "Changes not saved" dialog' });
+        await sleep(Math.max(0, closeAsked + 6_500 - Date.now()));
+        assert.equal(processGone(pid)(), false, 'the app still runs past the time limit for the hook');
+        assert.ok((await appWindows()).some(isMain), 'the main window is still on screen');
 
-      // The writer keeps the window open and makes room; the app is then ended (a log-out): it stores the text.
-      await run('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Return']);
-      await waitFor(async () => !(await windowTitled('Changes not saved')), { what: 'the dialog to go' });
-      await rm(filler);
-      process.kill(pid, 'SIGTERM');
-      await waitFor(processGone(pid), { timeout: 15_000, what: 'the app to end on SIGTERM' });
-      await app.close();
+        // The writer keeps the window open and makes room; the app is then ended (a log-out): it stores the text.
+        await run('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Return']);
+        await waitFor(async () => !(await windowTitled('Changes not saved')), { what: 'the dialog to go' });
+        await rm(filler);
+        process.kill(pid, 'SIGTERM');
+        await waitFor(processGone(pid), { timeout: 15_000, what: 'the app to end on SIGTERM' });
+        await app.close();
 
-      app = await launchWithStory(home, storyId);
-      assert.match((await pageText(app)).editor, /Before the storm\. Written while full\. ?Fog on the quay\./);
-      assert.equal(await integrityOf(app, storyFile), 'ok');
+        app = await launchWithStory(storyId);
+        assert.match((await pageText(app)).editor, /Before the storm\. Written while full\. ?Fog on the quay\./);
+        assert.equal(await integrityOf(app, storyFile), 'ok');
+      } finally {
+        await run('umount', ['-l', dataHome]).catch(() => {});
+      }
     });
 });
 

@@ -2,13 +2,12 @@
 // says where it went.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { rm } from 'node:fs/promises';
 import path from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
-import { DesktopApp, appIdentifier, makeDataHome, waitFor } from './harness.mjs';
-import { openStory, slow } from './writing-page.mjs';
+import { slow, useDesktopApp, waitFor } from './harness.mjs';
+import { openStory } from './writing-page.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -32,25 +31,14 @@ async function exportAs(app, format) {
 }
 
 describe('export on the desktop', () => {
-  let home;
-  let app;
-  before(async () => {
-    home = await makeDataHome();
-  });
-  afterEach(async () => {
-    await app?.close();
-    app = undefined;
-  });
-  after(async () => {
-    await rm(home.root, { recursive: true, force: true });
-  });
+  const desktop = useDesktopApp();
 
   test('a choice closes the menu, and the page says where the file went', async () => {
-    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), { chapters: [['Fog on the quay.']] });
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const { storyId } = await seedDesktopStory(desktop.home.appDataDir, { chapters: [['Fog on the quay.']] });
+    const app = await desktop.launch();
     await openStory(app, storyId);
     await exportAs(app, 'Markdown (.md)');
-    const saved = path.join(home.downloadDir, 'Salt.md');
+    const saved = path.join(desktop.home.downloadDir, 'Salt.md');
     await waitFor(() => existsSync(saved) && readFileSync(saved, 'utf8').includes('Fog on the quay.'), { ...slow, what: 'the file' });
     await waitFor(() => bodyText(app).then((text) => text.includes(`Saved to ${saved}`)), { ...slow, what: 'where it went' });
     assert.equal(await exportMenuOpen(app), false, 'the menu closed');

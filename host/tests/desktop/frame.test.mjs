@@ -2,12 +2,9 @@
 // welcome splash opens the guest's story list; themes apply (chosen and restored) without one refusal of the
 // content security policy.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { DesktopApp, appWindows, isMain, isSplash, waitFor } from './harness.mjs';
-
-// Generous: a loaded machine may take several seconds to run the front end's scripts.
-const slow = { timeout: 45_000, interval: 200 };
+import { appWindows, isMain, isSplash, slow, useDesktopApp, waitFor } from './harness.mjs';
 
 const securityErrors = (log) => log.split('\n').filter((line) => /SECURITY ERROR|Content Security Policy/i.test(line));
 
@@ -25,11 +22,7 @@ const pageState = (app) =>
 // Which of the front end's call and the host's watchdog swaps the windows depends on how fast the machine runs
 // the scripts; the browser tests show that the mounted front end makes the call first thing.
 describe('the frame under the host', () => {
-  let app;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold' });
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ shared: true });
 
   test('the splash gives way to the main window alone', async () => {
     const windows = await waitFor(() => appWindows().then((w) => w.some(isMain) && !w.some(isSplash) && w), {
@@ -40,6 +33,7 @@ describe('the frame under the host', () => {
   });
 
   test('the welcome splash opens the story list for a guest and goes away', async () => {
+    const { app } = desktop;
     const state = await waitFor(() => pageState(app).then((s) => s.route !== '/' && !s.welcome && s), {
       ...slow,
       what: 'the welcome splash to leave',
@@ -48,6 +42,7 @@ describe('the frame under the host', () => {
   });
 
   test('the mark that both splashes show is served, its path spaces and all', async () => {
+    const { app } = desktop;
     const mark = await app.evaluate(() =>
       fetch('/assets/Pen Swirl final 2000.png').then((response) => ({ status: response.status, type: response.headers.get('content-type') })),
     );
@@ -55,6 +50,7 @@ describe('the frame under the host', () => {
   });
 
   test('a theme chosen in the menu applies at once and comes back after a reload, with no policy refusal', async () => {
+    const { app } = desktop;
     await app.evaluate(() => document.querySelector('button[aria-label="Theme"]').click());
     await waitFor(() => app.evaluate(() => document.querySelectorAll('.v-list-item').length >= 6), { ...slow, what: 'the theme menu' });
     await app.evaluate(() => [...document.querySelectorAll('.v-list-item')].find((item) => item.textContent.trim() === 'Parchment').click());

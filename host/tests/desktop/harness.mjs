@@ -1,14 +1,15 @@
 // Drives the real host under WebKitWebDriver: one driver on a free 127.0.0.1 port per app, a session whose
-// browser binary is a host executable of build/host-test, fresh XDG data, cache and config homes per app, page
+// browser binary is a host executable of build/host-test, fresh XDG data, cache and config homes, page
 // scripts run through the WebDriver protocol, the app's console read from its standard output (test builds
 // write console messages there), the windows read with xwininfo and xdotool. close() ends the session and kills every
-// process the driver started.
+// process the driver started. A test file starts what it needs through one call of useDesktopApp().
 import { spawn, execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, readdir, readFile, readlink, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, afterEach, before, beforeEach } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
@@ -22,6 +23,9 @@ const webDriverBinary = '/usr/bin/WebKitWebDriver';
 const testFonts = path.join(repoRoot, 'scripts/test-fonts.conf');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Waiting options for what the front end shows: a loaded machine may take several seconds to run its scripts. */
+export const slow = { timeout: 45_000, interval: 200 };
 
 // Polls until check() returns a truthy value, which it returns; throws after the timeout.
 export async function waitFor(check, { timeout = 10_000, interval = 100, what = 'a condition', describe } = {}) {
@@ -230,7 +234,13 @@ export class DesktopApp {
     return undefined;
   }
 
-  async close() {
+  // Safe to call again: a test may close an app early (to restart it) and its set-up closes it once more.
+  close() {
+    this.closing ??= this.#stop();
+    return this.closing;
+  }
+
+  async #stop() {
     if (this.session) {
       await this.client.request('DELETE', this.session).catch(() => {});
       this.session = undefined;
@@ -253,4 +263,70 @@ export class DesktopApp {
     } catch {}
     if (this.ownsHome) await rm(this.home.root, { recursive: true, force: true });
   }
+}
+
+/** Waits until the index page has loaded and the welcome splash has opened the guest's story list. */
+export async function waitForStoryList(app) {
+  await app.waitForPage('/index.html');
+  await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
+    ...slow,
+    what: 'the welcome splash to open the story list',
+  });
+}
+
+// How far a shared app has come before the tests run.
+const readiness = {
+  launched: async () => {},
+  page: (app) => app.waitForPage('/index.html'),
+  'story list': waitForStoryList,
+  // The main window on screen in place of the splash, as clicks need.
+  'main window': async (app) => {
+    await app.waitForPage('/index.html');
+    await app.invoke('close_splashscreen');
+  },
+};
+
+/**
+ * The set-up every desktop test file shares, called at the top of a file or of a describe(). Each test has a fresh
+ * data home, `desktop.home` (see makeDataHome); `desktop.launch()` starts the app on it, again after a close as a
+ * restart does; after the test every app launched is closed and the home removed.
+ * Options:
+ * - `executable`: the host executable of build/host-test, 'inkwold' or 'inkwold-fixture' (the fixture site);
+ * - `shared`: one home and one app, `desktop.app`, for all the tests instead, launched before them and, as `ready`
+ *   says, left 'launched', or waited for until its 'page' has loaded, the welcome splash has opened the
+ *   'story list', or the 'main window' has taken the splash's place.
+ */
+export function useDesktopApp({ executable = 'inkwold', shared = false, ready = 'launched' } = {}) {
+  const launches = [];
+  const desktop = {
+    home: null,
+    app: null,
+    launch() {
+      const launching = DesktopApp.launch({ executable, home: desktop.home });
+      launches.push(launching);
+      return launching;
+    },
+  };
+
+  const makeHome = async () => {
+    desktop.home = await makeDataHome();
+  };
+  const closeAll = async () => {
+    for (const launching of launches.splice(0)) await (await launching.catch(() => undefined))?.close();
+    if (desktop.home) await rm(desktop.home.root, { recursive: true, force: true });
+    desktop.home = null;
+  };
+
+  if (shared) {
+    before(async () => {
+      await makeHome();
+      desktop.app = await desktop.launch();
+      await readiness[ready](desktop.app);
+    });
+    after(closeAll);
+  } else {
+    beforeEach(makeHome);
+    afterEach(closeAll);
+  }
+  return desktop;
 }

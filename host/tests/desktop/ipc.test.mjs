@@ -3,19 +3,15 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { DesktopApp, waitFor } from './harness.mjs';
+import { useDesktopApp, waitFor } from './harness.mjs';
 
 describe('the real app', () => {
-  let app;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold' });
-    await app.waitForPage('/index.html');
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ shared: true, ready: 'page' });
 
   test('a round trip through the four story-database commands on a file in the application-data folder', async () => {
+    const { app } = desktop;
     const wolds = path.join(app.home.dataHome, 'com.inkwold.desktop', 'wolds');
     await mkdir(wolds, { recursive: true });
     const file = path.join(wolds, 'x.wold');
@@ -40,6 +36,7 @@ describe('the real app', () => {
   });
 
   test('command errors reach the page as plain strings', async () => {
+    const { app } = desktop;
     const failures = [
       await app.invoke('wold_db_execute', { path: '/nowhere/open.wold', sql: 'SELECT 1', params: [] }),
       await app.invoke('wold_db_open', { path: 42 }),
@@ -55,14 +52,10 @@ describe('the real app', () => {
 });
 
 describe('the bridge', () => {
-  let app;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold-fixture' });
-    await app.waitForPage('/index.html');
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ executable: 'inkwold-fixture', shared: true, ready: 'page' });
 
   test('exists before the first page script runs, and cannot be replaced', async () => {
+    const { app } = desktop;
     const seen = await app.evaluate(() => {
       const before = window.__INKWOLD_IPC__;
       try {
@@ -74,6 +67,7 @@ describe('the bridge', () => {
   });
 
   test('a top-level navigation to another origin is refused', async () => {
+    const { app } = desktop;
     await app.evaluate(() => {
       location.href = 'https://example.com/';
     });
@@ -82,6 +76,7 @@ describe('the bridge', () => {
   });
 
   test("a download of the app's own blob URL is saved in the user's download folder", async () => {
+    const { app } = desktop;
     await app.evaluate(() => {
       const url = URL.createObjectURL(new Blob(['story file bytes'], { type: 'application/x-sqlite3' }));
       const link = Object.assign(document.createElement('a'), { href: url, download: 'My_Book.wold' });
@@ -98,6 +93,7 @@ describe('the bridge', () => {
   });
 
   test('a page outside the app gets no IPC object, and its messages are refused', async () => {
+    const { app } = desktop;
     await app.navigate('about:blank');
     const outside = await app.evaluate(() =>
       window.webkit.messageHandlers.inkwold

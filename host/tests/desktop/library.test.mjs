@@ -6,12 +6,10 @@ import { spawn } from 'node:child_process';
 import { readdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
-import { DesktopApp, appIdentifier, buildDir, makeDataHome, waitFor } from './harness.mjs';
-
-const slow = { timeout: 45_000, interval: 200 };
+import { buildDir, makeDataHome, slow, useDesktopApp, waitFor, waitForStoryList } from './harness.mjs';
 
 const storyFiles = async (appDataDir) =>
   (await readdir(path.join(appDataDir, 'wolds')).catch(() => [])).filter((name) => name.endsWith('.wold')).sort();
@@ -39,14 +37,6 @@ async function waitForLibrary(app, count) {
     },
     { ...slow, what: `the library to list ${count} stories`, describe: () => JSON.stringify(seen) },
   );
-}
-
-async function openLibrary(app) {
-  await app.waitForPage('/index.html');
-  await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
-    ...slow,
-    what: 'the welcome splash to open the story list',
-  });
 }
 
 /** Chooses a file in the library's import input from the page: a File of the bytes, set through a DataTransfer. */
@@ -94,29 +84,17 @@ async function holdLocked(folder, fileName) {
 }
 
 describe('the story library under the host', () => {
-  let home;
-  let app;
-  before(async () => {
-    home = await makeDataHome();
-  });
-  afterEach(async () => {
-    await app?.close();
-    app = undefined;
-  });
-  after(async () => {
-    await rm(home.root, { recursive: true, force: true });
-  });
+  const desktop = useDesktopApp();
 
-  test('lists the other stories at once while another program holds a story file, and logs why', async (t) => {
-    const own = await makeDataHome();
-    t.after(() => rm(own.root, { recursive: true, force: true }));
-    const appDataDir = path.join(own.dataHome, appIdentifier);
+  test('lists the other stories at once while another program holds a story file, and logs why', async () => {
+    const { appDataDir } = desktop.home;
     await seedDesktopStory(appDataDir, { title: 'Quiet Harbour', chapters: [['Gulls over the slipway.']] });
     const { storyId } = await seedDesktopStory(appDataDir, { title: 'Held Elsewhere', chapters: [['Locked away.']] });
     const holder = await holdLocked(path.join(appDataDir, 'wolds'), `${storyId}.wold`);
+    let app;
     try {
-      app = await DesktopApp.launch({ executable: 'inkwold', home: own });
-      await openLibrary(app);
+      app = await desktop.launch();
+      await waitForStoryList(app);
       const listed = await waitForLibrary(app, 1);
       assert.ok(listed.titles.includes('Quiet Harbour'), JSON.stringify(listed));
       assert.ok(!listed.titles.includes('Held Elsewhere'), JSON.stringify(listed));
@@ -126,13 +104,13 @@ describe('the story library under the host', () => {
       await holder.release();
     }
     await app.evaluate(() => location.reload());
-    await openLibrary(app);
+    await waitForStoryList(app);
     const relisted = await waitForLibrary(app, 2);
     assert.ok(relisted.titles.includes('Held Elsewhere'), JSON.stringify(relisted));
   });
 
   test('lists the story files of the data folder and adds an imported .wold file', async () => {
-    const appDataDir = path.join(home.dataHome, appIdentifier);
+    const { appDataDir } = desktop.home;
     await seedDesktopStory(appDataDir, { title: 'Harbour Lights', chapters: [['The lamps were lit.']] });
     await seedDesktopStory(appDataDir, { title: 'Winter Orchard', chapters: [['Frost on the apples.']] });
     assert.equal((await storyFiles(appDataDir)).length, 2, 'two story files seeded');
@@ -141,15 +119,15 @@ describe('the story library under the host', () => {
     const other = await makeDataHome();
     let woldBytes;
     try {
-      const otherDir = path.join(other.dataHome, appIdentifier);
+      const otherDir = other.appDataDir;
       const { storyId } = await seedDesktopStory(otherDir, { title: 'Copper Moon', chapters: [['A tide of brass.']] });
       woldBytes = await readFile(path.join(otherDir, 'wolds', `${storyId}.wold`));
     } finally {
       await rm(other.root, { recursive: true, force: true });
     }
 
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
-    await openLibrary(app);
+    const app = await desktop.launch();
+    await waitForStoryList(app);
     const listed = await waitForLibrary(app, 2);
     assert.deepEqual([...listed.titles].sort(), ['Harbour Lights', 'Winter Orchard']);
     assert.deepEqual(listed.errors, []);

@@ -5,18 +5,20 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { DesktopApp, processGone, waitFor, windowTitled } from './harness.mjs';
+import { processGone, useDesktopApp, waitFor, windowTitled } from './harness.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const desktop = useDesktopApp({ executable: 'inkwold-fixture' });
+
 // The page's before-close hook: stores a text half a second later ("store"), never settles ("never") or fails
 // ("fail"). The page may not evaluate script text, so each is written here.
 async function launchWithHook(kind) {
-  const app = await DesktopApp.launch({ executable: 'inkwold-fixture' });
+  const app = await desktop.launch();
   await app.waitForPage('/index.html');
   await app.evaluate((kind) => {
     const hooks = {
@@ -39,7 +41,6 @@ const lastWords = (app) => readFileSync(path.join(app.home.appDataDir, 'local/la
 
 describe('closing the main window', () => {
   let app;
-  afterEach(() => app?.close());
 
   // Shows the main window (closing needs it on screen) with the page's hook in place.
   async function startWithHook(kind) {
@@ -88,12 +89,9 @@ describe('closing the main window', () => {
 });
 
 describe('ending on a signal', () => {
-  let app;
-  afterEach(() => app?.close());
-
   for (const [signal, kind] of [['SIGTERM', 'store'], ['SIGINT', 'store'], ['SIGHUP', 'store'], ['SIGTERM', 'never']]) {
     test(`${signal} runs the hook ("${kind}") and ends the app`, async () => {
-      app = await launchWithHook(kind);
+      const app = await launchWithHook(kind);
       const pid = await app.appPid();
       process.kill(pid, signal);
       await waitFor(processGone(pid), { timeout: 15_000, what: `the app to end on ${signal}` });

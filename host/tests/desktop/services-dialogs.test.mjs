@@ -5,23 +5,18 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { DesktopApp, waitFor } from './harness.mjs';
+import { useDesktopApp, waitFor } from './harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 describe('dialogs and downloads', () => {
-  let app;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold-fixture' });
-    await app.waitForPage('/index.html');
-    await app.invoke('close_splashscreen'); // clicks need the main window on screen
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ executable: 'inkwold-fixture', shared: true, ready: 'main window' });
 
   test('a download of a blob lands in the Downloads folder under its suggested name', async () => {
+    const { app } = desktop;
     const text = 'Chapter 1\n\nFog on the “quay”…\n';
     await app.evaluate((text) => {
       const anchor = document.createElement('a');
@@ -39,6 +34,7 @@ describe('dialogs and downloads', () => {
   });
 
   test('a question opens a native dialog titled as asked', async () => {
+    const { app } = desktop;
     await app.evaluate(() => {
       window.answer = window.__INKWOLD_IPC__.invoke('dialog|message', {
         title: 'Update available',

@@ -3,27 +3,22 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { DesktopApp, waitFor } from './harness.mjs';
+import { useDesktopApp, waitFor } from './harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 describe('the opener', () => {
-  let app;
-  let record;
-  const opened = () => (existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
-
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold-fixture' });
-    record = path.join(app.home.appDataDir, 'test-opened-urls.log');
-    await app.waitForPage('/index.html');
-    await app.invoke('close_splashscreen'); // clicks need the main window on screen
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ executable: 'inkwold-fixture', shared: true, ready: 'main window' });
+  const opened = () => {
+    const record = path.join(desktop.home.appDataDir, 'test-opened-urls.log');
+    return existsSync(record) ? readFileSync(record, 'utf8').split('\n').filter(Boolean) : [];
+  };
 
   // Adds an anchor to the page and clicks it as the user would, through the driver.
   async function clickLink(attributes, text) {
+    const { app } = desktop;
     await app.evaluate((attributes, text) => {
       const anchor = Object.assign(document.createElement('a'), { textContent: text, id: 'link' });
       for (const [name, value] of Object.entries(attributes)) anchor.setAttribute(name, value);
@@ -35,6 +30,7 @@ describe('the opener', () => {
   }
 
   test('a click on a link with target _blank goes to the opener', async () => {
+    const { app } = desktop;
     await clickLink({ href: 'https://example.org/guide?a=1', target: '_blank' }, 'the guide');
     await waitFor(() => opened().includes('https://example.org/guide?a=1'), { what: 'the URL to be opened' });
     await clickLink({ href: 'mailto:author@example.org', target: '_blank' }, 'write to us');
@@ -43,12 +39,14 @@ describe('the opener', () => {
   });
 
   test('a top-level navigation away from the app goes to the opener and the app stays', async () => {
+    const { app } = desktop;
     await clickLink({ href: 'https://example.org/elsewhere' }, 'elsewhere');
     await waitFor(() => opened().includes('https://example.org/elsewhere'), { what: 'the navigation to be handed over' });
     assert.equal(await app.evaluate(() => location.pathname), '/index.html');
   });
 
   test('the page may open only URLs of the opener scope', async () => {
+    const { app } = desktop;
     for (const url of ['file:///etc/passwd', 'javascript:alert(1)', 'inkwold://localhost/x']) {
       const answer = await app.invoke('opener|open_url', { url });
       assert.equal(answer.errorType, 'string', `${url}: ${JSON.stringify(answer)}`);

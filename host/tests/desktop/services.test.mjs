@@ -4,27 +4,16 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { mkdir, readdir, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { DesktopApp, waitFor } from './harness.mjs';
-
-const slow = { timeout: 45_000, interval: 200 };
+import { slow, useDesktopApp, waitFor } from './harness.mjs';
 
 describe('shell services in the real app', () => {
-  let app;
-  let appData;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold' });
-    appData = app.home.appDataDir;
-    await app.waitForPage('/index.html');
-    await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
-      ...slow,
-      what: 'the welcome splash to open the story list',
-    });
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ shared: true, ready: 'story list' });
 
   test('the page writes and reads a draft file through the file service', async () => {
+    const { app } = desktop;
+    const { appDataDir: appData } = desktop.home;
     const record = JSON.stringify({ version: 2, text: 'Fog on the “quay”…' });
     const answers = await app.evaluate(async (text) => {
       const { invoke } = window.__INKWOLD_IPC__;
@@ -47,6 +36,8 @@ describe('shell services in the real app', () => {
   });
 
   test('calls outside the scope, or not granted, are refused and change nothing', async () => {
+    const { app } = desktop;
+    const { appDataDir: appData } = desktop.home;
     await mkdir(path.join(appData, 'wolds'), { recursive: true });
     await mkdir(path.join(app.home.root, 'outside'), { recursive: true });
     await writeFile(path.join(app.home.root, 'outside', 'kept.txt'), 'kept');
@@ -70,6 +61,8 @@ describe('shell services in the real app', () => {
   });
 
   test('a guest story is created on the desktop through the story list', async () => {
+    const { app } = desktop;
+    const { appDataDir: appData } = desktop.home;
     await app.evaluate(() => {
       const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'New Story');
       if (!button) throw new Error('no "New Story" button');

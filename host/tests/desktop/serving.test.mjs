@@ -1,9 +1,9 @@
 // Serving the embedded front end: the lookup chain, response types, and the content security policy with
 // its per-page style nonce.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { DesktopApp, waitFor } from './harness.mjs';
+import { useDesktopApp, waitFor } from './harness.mjs';
 
 const directives = (policy) => new Map(policy.split('; ').map((d) => [d.split(' ')[0], d.split(' ').slice(1)]));
 
@@ -25,14 +25,10 @@ const withoutNonces = (html) => html.replace(/nonce="[^"]*"/g, 'nonce=""');
 const securityErrors = (log) => log.split('\n').filter((line) => /SECURITY ERROR|Content Security Policy/i.test(line));
 
 describe('the real app', () => {
-  let app;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold' });
-    await app.waitForPage('/index.html');
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ shared: true, ready: 'page' });
 
   test('serves the index page with the content security policy, and the page runs without a violation', async () => {
+    const { app } = desktop;
     const page = await fetchInPage(app, '/index.html');
     assert.equal(page.status, 200);
     assert.equal(page.type, 'text/html');
@@ -64,6 +60,7 @@ describe('the real app', () => {
   });
 
   test('answers an unknown path such as "/stories" with the index page', async () => {
+    const { app } = desktop;
     const [stories, index] = [await fetchInPage(app, '/stories'), await fetchInPage(app, '/index.html')];
     assert.equal(stories.status, 200);
     assert.equal(stories.type, 'text/html');
@@ -73,14 +70,10 @@ describe('the real app', () => {
 });
 
 describe('the fixture site', () => {
-  let app;
-  before(async () => {
-    app = await DesktopApp.launch({ executable: 'inkwold-fixture' });
-    await app.waitForPage('/index.html');
-  });
-  after(() => app?.close());
+  const desktop = useDesktopApp({ executable: 'inkwold-fixture', shared: true, ready: 'page' });
 
   test('follows the lookup chain: the path, then ".html", then "/index.html", then the index page', async () => {
+    const { app } = desktop;
     const body = async (url) => (await fetchInPage(app, url)).body;
     assert.match(await body('/about'), /<p id="page">about.html<\/p>/);
     assert.match(await body('/guide'), /<p id="page">guide\/index.html<\/p>/);
@@ -97,6 +90,7 @@ describe('the fixture site', () => {
   });
 
   test('decodes percent-encoded paths and types every response, so WebAssembly streams', async () => {
+    const { app } = desktop;
     const spaced = await fetchInPage(app, '/two%20words.txt');
     assert.deepEqual(
       [spaced.status, spaced.type, spaced.body],
@@ -112,6 +106,7 @@ describe('the fixture site', () => {
   });
 
   test("runs the page's hashed inline script and its module", async () => {
+    const { app } = desktop;
     assert.deepEqual(
       await app.evaluate(() => [window.fixtureInlineScriptRan, window.fixtureModuleRan]),
       [true, true],
@@ -119,6 +114,7 @@ describe('the fixture site', () => {
   });
 
   test('style rules: only elements with the nonce and el.style properties apply', async () => {
+    const { app } = desktop;
     await app.navigate('inkwold://localhost/nonce.html');
     await app.waitForPage('/nonce.html');
     const before = app.log().length;

@@ -4,11 +4,13 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { test } from 'node:test';
 
-import { DesktopApp, appWindows, isSplash } from './harness.mjs';
+import { appWindows, isSplash, useDesktopApp } from './harness.mjs';
 
 const run = promisify(execFile);
 const GRACE_MS = 250;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const desktop = useDesktopApp();
 
 /** Shares of a window's pixels: the splash's dark ground and its light lettering (an unpainted window is neither). */
 async function splashInk(id) {
@@ -32,8 +34,8 @@ async function splashInk(id) {
 }
 
 test('the splash shows its logo and text the moment it is on screen', async () => {
-  let app;
-  const launching = DesktopApp.launch().then((launched) => { app = launched; });
+  // Not awaited: the splash is watched for while the session is still being made.
+  const launching = desktop.launch();
   try {
     let splash;
     for (let tries = 0; !splash && tries < 1500; tries++) {
@@ -49,6 +51,5 @@ test('the splash shows its logo and text the moment it is on screen', async () =
     assert.ok(painted(ink), `painted within ${GRACE_MS} ms: ${JSON.stringify(ink)}`);
   } finally {
     await launching.catch(() => {});
-    await app?.close();
   }
 });

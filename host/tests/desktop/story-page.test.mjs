@@ -2,47 +2,34 @@
 // same application-data folder shows it again, also when the window is closed before the autosave delay ran out;
 // the spelling engine, a WebAssembly module, runs under the host's content security policy and marks a misspelling.
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
-import path from 'node:path';
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { seedDesktopStory } from '../../../web/workspace/story/testing/seed-guest-story.mjs';
-import { DesktopApp, appIdentifier, makeDataHome, processGone, waitFor } from './harness.mjs';
-import { openStory, pageText, slow, typeInEditor } from './writing-page.mjs';
+import { processGone, slow, useDesktopApp, waitFor } from './harness.mjs';
+import { openStory, pageText, typeInEditor } from './writing-page.mjs';
 
 describe('the writing page under the host', () => {
-  let home;
-  let app;
-  before(async () => {
-    home = await makeDataHome();
-  });
-  afterEach(async () => {
-    await app?.close();
-    app = undefined;
-  });
-  after(async () => {
-    await rm(home.root, { recursive: true, force: true });
-  });
+  const desktop = useDesktopApp();
 
   test('typing is saved to the story file and found again after a restart', async () => {
-    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), { chapters: [['Fog on the quay.']] });
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const { storyId } = await seedDesktopStory(desktop.home.appDataDir, { chapters: [['Fog on the quay.']] });
+    let app = await desktop.launch();
     const opened = await openStory(app, storyId);
     assert.equal(opened.notFound, false, 'the story opens');
     await typeInEditor(app, 'Bells rang. ');
     await waitFor(() => pageText(app).then((state) => state.chip === 'Saved'), { ...slow, what: 'the chip to say "Saved"' });
     await app.close();
 
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    app = await desktop.launch();
     const reopened = await openStory(app, storyId);
     assert.match(reopened.editor, /Bells rang\. ?Fog on the quay\./);
   });
 
   test('the spelling engine runs in the host\'s webview and marks a misspelt word of the story file', async () => {
-    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), {
+    const { storyId } = await seedDesktopStory(desktop.home.appDataDir, {
       chapters: [['Fog on the quay.', 'The tide came in wrold.']],
     });
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const app = await desktop.launch();
     await openStory(app, storyId);
     const marked = await waitFor(
       () => app
@@ -54,8 +41,8 @@ describe('the writing page under the host', () => {
   });
 
   test('typing is kept when the window is closed at once, before the autosave delay ends', async () => {
-    const { storyId } = await seedDesktopStory(path.join(home.dataHome, appIdentifier), { chapters: [['Low tide.']] });
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    const { storyId } = await seedDesktopStory(desktop.home.appDataDir, { chapters: [['Low tide.']] });
+    let app = await desktop.launch();
     await openStory(app, storyId);
     await typeInEditor(app, 'Gulls cried. ');
     const pid = await app.appPid();
@@ -64,7 +51,7 @@ describe('the writing page under the host', () => {
     await waitFor(processGone(pid), { ...slow, what: 'the app to end once its window closed' });
     await app.close();
 
-    app = await DesktopApp.launch({ executable: 'inkwold', home });
+    app = await desktop.launch();
     const reopened = await openStory(app, storyId);
     assert.match(reopened.editor, /Gulls cried\. ?Low tide\./);
   });

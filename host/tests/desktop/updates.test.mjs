@@ -7,13 +7,12 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { DesktopApp, makeDataHome, waitFor } from './harness.mjs';
+import { slow, useDesktopApp, waitFor } from './harness.mjs';
 
 const run = promisify(execFile);
-const slow = { timeout: 45_000, interval: 200 };
 const RUNNING_VERSION = '0.2.1';
 
 async function releaseKey() {
@@ -51,16 +50,17 @@ async function startFeed(version) {
 const promptShown = async () => (await run('xwininfo', ['-root', '-tree'])).stdout.includes('"Update available"');
 
 describe('the update prompt', () => {
+  const desktop = useDesktopApp();
   let pubkey;
   before(async () => {
     pubkey = await releaseKey();
   });
 
   async function launchAgainst(feed) {
-    const home = await makeDataHome();
-    await mkdir(home.appDataDir, { recursive: true });
-    await writeFile(path.join(home.appDataDir, 'test-updater.json'), JSON.stringify({ endpoint: feed.endpoint, pubkey }));
-    return DesktopApp.launch({ executable: 'inkwold', home });
+    const { appDataDir } = desktop.home;
+    await mkdir(appDataDir, { recursive: true });
+    await writeFile(path.join(appDataDir, 'test-updater.json'), JSON.stringify({ endpoint: feed.endpoint, pubkey }));
+    return desktop.launch();
   }
 
   for (const { version, prompts } of [
@@ -69,12 +69,8 @@ describe('the update prompt', () => {
   ]) {
     test(`a feed offering ${version} ${prompts ? 'brings' : 'does not bring'} the prompt`, async (t) => {
       const feed = await startFeed(version);
-      const app = await launchAgainst(feed);
-      t.after(async () => {
-        await app.close();
-        feed.server.close();
-        await rm(app.home.root, { recursive: true, force: true });
-      });
+      t.after(() => feed.server.close());
+      await launchAgainst(feed);
       await waitFor(() => feed.requests > 0, { ...slow, what: 'the update check to ask the feed' });
       if (prompts) {
         await waitFor(promptShown, { ...slow, what: 'the update prompt' });

@@ -1,8 +1,7 @@
 // Driving the writing page of the real host: open a guest story from the story list, type into the editor as
 // keystrokes, read what the page shows.
-import { waitFor } from './harness.mjs';
+import { slow, waitFor, waitForStoryList } from './harness.mjs';
 
-export const slow = { timeout: 45_000, interval: 200 };
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 /** The editor's text (paragraphs joined by "\n"), the save chip's text and whether the page says the story is missing. */
@@ -15,12 +14,8 @@ export const pageText = (app) =>
   }));
 
 export async function openStory(app, storyId) {
-  await app.waitForPage('/index.html');
   // The welcome splash opens the story list first; the story is opened from there.
-  await waitFor(() => app.evaluate(() => location.hash === '#/stories' && !document.querySelector('.welcome-splash')), {
-    ...slow,
-    what: 'the welcome splash to open the story list',
-  });
+  await waitForStoryList(app);
   await app.evaluate((id) => { location.hash = `#/stories/${id}`; }, storyId);
   return waitFor(() => pageText(app).then((state) => (state.editor !== null || state.notFound) && state), {
     ...slow,
