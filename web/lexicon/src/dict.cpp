@@ -14,11 +14,17 @@ namespace {
 bool is_apostrophe_look_alike(char32_t c) { return c == 0x2019 || c == 0x02BC || c == 0xFF07; }
 
 // FNV-1a: cheap on short words and with no library call.
+constexpr uint32_t kHashStart = 2166136261u;
+constexpr uint32_t kHashPrime = 16777619u;
+uint32_t hash_step(uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * kHashPrime; }
+
 uint32_t word_hash(std::string_view word) {
-  uint32_t hash = 2166136261u;
-  for (char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  uint32_t hash = kHashStart;
+  for (char c : word) hash = hash_step(hash, c);
   return hash;
 }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Counts characters by their lead bytes; normalised words are always well-formed UTF-8.
 size_t character_count(std::string_view text) {
@@ -33,7 +39,7 @@ void normalize_word_into(std::string_view word, std::string& out) {
   out.resize(word.size());
   size_t i = 0;
   for (; i < word.size() && static_cast<unsigned char>(word[i]) < 0x80; ++i) {
-    out[i] = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+    out[i] = ascii_lower(word[i]);
   }
   if (i == word.size()) return;
   std::u32string lowered;
@@ -76,17 +82,31 @@ bool Lexicon::passes_hyphen_rule(const std::string& normalized) const {
 }
 
 bool Lexicon::is_known(std::string_view word) const {
+  // Most words of prose are short and ASCII: lowered and hashed in one pass, straight into the key the cache
+  // compares, without going through the general normalisation.
+  if (word.size() <= kCachedWordBytes) {
+    char key[kCachedWordBytes];
+    uint32_t hash = kHashStart;
+    size_t length = 0;
+    for (; length < word.size() && static_cast<unsigned char>(word[length]) < 0x80; ++length) {
+      key[length] = ascii_lower(word[length]);
+      hash = hash_step(hash, key[length]);
+    }
+    if (length == word.size()) return cached_answer({key, length}, hash);
+  }
   normalize_word_into(word, normalized_);
-  const std::string& normalized = normalized_;
+  if (normalized_.size() > kCachedWordBytes) return is_known_normalized(normalized_);
+  return cached_answer(normalized_, word_hash(normalized_));
+}
+
+bool Lexicon::cached_answer(std::string_view normalized, uint32_t hash) const {
   if (normalized.empty()) return true;
-  if (normalized.size() > kCachedWordBytes) return is_known_normalized(normalized);
-  const uint32_t hash = word_hash(normalized);
   CachedAnswer& slot = answer_cache_[hash % kAnswerCacheSlots];
   if (slot.hash == hash && slot.length == normalized.size() &&
       std::memcmp(slot.bytes, normalized.data(), normalized.size()) == 0) {
     return slot.known;
   }
-  const bool known = is_known_normalized(normalized);
+  const bool known = is_known_normalized(std::string(normalized));
   slot.hash = hash;
   slot.length = static_cast<uint8_t>(normalized.size());
   slot.known = known;

@@ -56,6 +56,9 @@ class Lexicon {
   Lexicon(std::vector<uint8_t> bytes, WordList list) : bytes_(std::move(bytes)), list_(list) {}
 
   bool is_known_normalized(const std::string& normalized) const;
+  // The known-word test of a normalised word of at most kCachedWordBytes bytes, from the answer cache when it
+  // holds the word, else worked out and kept there; hash is word_hash of the word.
+  bool cached_answer(std::string_view normalized, uint32_t hash) const;
   bool is_listed_and_accepted(const std::string& normalized) const;
   bool is_known_part(const std::string& normalized) const;
   bool passes_hyphen_rule(const std::string& normalized) const;

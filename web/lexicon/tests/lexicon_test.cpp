@@ -135,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The known-word test remembers recent answers; they must be the word list's answers whatever evicts whom.
 TEST_F(LexiconTest, RememberedAnswersStayRightForManyWordsAndLongOnes) {
-  const std::vector<std::string> listed = {"the", "cat", "ran", "paris", "support", "mother-in-law", "orwell's"};
+  // Capitals and non-ASCII spellings too: the answers of plain and accented words share the slots.
+  const std::vector<std::string> listed = {"the",         "cat",     "ran",
+                                           "Paris",       "support", "mother-in-law",
+                                           "orwell's",    "DON'T",   "don\xe2\x80\x99t" /* don’t */,
+                                           "SE\xc3\x91OR" /* SEÑOR */};
   std::vector<std::string> words;
   for (int i = 0; i < 100'000; ++i) {
     words.push_back(listed[i % listed.size()]);
