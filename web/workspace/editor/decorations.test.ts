@@ -154,6 +154,16 @@ describe('spellcheckPlugin', () => {
     expect(engine.checked).toEqual(['Teh wrold', 'Teh wrold', 'Fine'])
   })
 
+  it('a refresh replaces the marks of every block it checks again, each mark once', () => {
+    const unknown = ['Teh', 'wrold']
+    const engine = fakeEngine(unknown)
+    let state = stateWith(spellcheckPlugin(() => engine), doc(p('a', 'Teh cat'), p('b', 'A wrold'), p('c', 'Teh wrold')), 1)
+    expect(marked(state)).toEqual(['Teh', 'wrold', 'Teh', 'wrold'])
+    unknown.splice(0, 1) // "Teh" became one of the story's words
+    state = state.apply(state.tr.setMeta(SPELLCHECK_REFRESH, true))
+    expect(marked(state)).toEqual(['wrold', 'wrold'])
+  })
+
   it('an edit keeps the marks of the other blocks, carried to where their words moved', () => {
     const engine = fakeEngine(['Teh', 'wrold'])
     let state = stateWith(spellcheckPlugin(() => engine), doc(p('a', 'Fine'), p('b', 'Teh boat'), p('c', 'A wrold')), 2)

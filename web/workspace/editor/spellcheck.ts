@@ -104,14 +104,21 @@ function blockMarks(block: Node, start: number, engine: SpellEngine, cache: Chec
 /** A top-level block and its start. */
 interface Block { node: Node, pos: number }
 
-/** The marks with those of `blocks` checked again, each block when the walk reaches it. */
+/**
+ * The marks with those of `blocks` checked again, each block when the walk reaches it. The old marks are looked up
+ * once per run of adjacent blocks: each lookup walks the set from the document's start.
+ */
 function recheck(set: DecorationSet, doc: Node, blocks: Iterable<Block>, check: (block: Block) => Decoration[]): DecorationSet {
-  const stale: Decoration[] = []
+  const runs: [number, number][] = []
   const fresh: Decoration[] = []
   for (const block of blocks) {
-    stale.push(...set.find(block.pos, block.pos + block.node.nodeSize))
+    const end = block.pos + block.node.nodeSize
+    const last = runs.at(-1)
+    if (last && last[1] === block.pos) last[1] = end
+    else runs.push([block.pos, end])
     fresh.push(...check(block))
   }
+  const stale = runs.flatMap(([from, to]) => set.find(from, to))
   return set.remove(stale).add(doc, fresh)
 }
 
