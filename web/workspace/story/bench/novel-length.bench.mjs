@@ -68,8 +68,11 @@ try {
     row('desktop: one edited paragraph to "Saved"', ms(d.save), '< 50 ms', d.save / 50)
     row('desktop: host commands for that save', commands(d.saveCommands), 'what changed')
     row('desktop: host reads and writes for that save', `read ${(d.saveIo.read / 1e3).toFixed(0)} KB, wrote ${(d.saveIo.written / 1e3).toFixed(0)} KB`, 'what changed')
-    row('desktop: web process memory with the story open', mb(d.rssOpen), '< 250 MB', d.rssOpen / 250e6)
-    row('desktop: web process memory after typing in the long chapter', mb(d.rssTyped), '< 250 MB', d.rssTyped / 250e6)
+    const parts = (memory) => `(anonymous ${mb(memory.anonymous)}, mapped files ${mb(memory.files)})`
+    row(`desktop: web process memory with the story open ${parts(d.memoryOpen)}`, mb(d.memoryOpen.resident), '< 250 MB',
+      d.memoryOpen.resident / 250e6)
+    row(`desktop: web process memory after typing in the long chapter ${parts(d.memoryTyped)}`, mb(d.memoryTyped.resident),
+      '< 250 MB', d.memoryTyped.resident / 250e6)
   }
 } finally {
   await rm(workDir, { recursive: true, force: true })

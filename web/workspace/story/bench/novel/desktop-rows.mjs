@@ -8,10 +8,13 @@ import { BIG } from './novel-story.mjs'
 import { caretAtEndOf, installTypingProbe, leaveStory, timeSave, timeToEditable } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
-const PAGE_SIZE = 4096
 
-/** Resident memory in bytes of the host's web content processes (WebKitWebProcess below the app). */
-async function webProcessRss(appPid) {
+/**
+ * Resident memory in bytes of the host's web content processes (WebKitWebProcess below the app): all of it, its
+ * anonymous part (the page's own: script heap, documents, layout) and the pages of mapped files (WebKit's and the
+ * system's libraries, shared with other processes but counted in each one's resident size).
+ */
+async function webProcessMemory(appPid) {
   const parents = new Map()
   for (const entry of await readdir('/proc')) {
     if (!/^\d+$/.test(entry)) continue
@@ -19,14 +22,17 @@ async function webProcessRss(appPid) {
     if (stat) parents.set(Number(entry), { ppid: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), comm: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) })
   }
   const below = (pid) => { for (let p = pid; p > 1; p = parents.get(p)?.ppid ?? 0) if (p === appPid) return true; return false }
-  let bytes = 0
+  const memory = { resident: 0, anonymous: 0, files: 0 }
   for (const [pid, { comm }] of parents) {
     if (comm.startsWith('WebKitWebProces') && below(pid)) {
-      const statm = await readFile(`/proc/${pid}/statm`, 'utf8').catch(() => '0 0')
-      bytes += Number(statm.split(' ')[1]) * PAGE_SIZE
+      const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '')
+      const kB = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0) * 1024
+      memory.resident += kB('Rss')
+      memory.anonymous += kB('Anonymous')
+      memory.files += kB('Rss') - kB('Anonymous') - kB('Shmem')
     }
   }
-  return bytes
+  return memory
 }
 
 /** Bytes the host process read and wrote through system calls, and their counts. */
@@ -84,7 +90,7 @@ export async function desktopRows({ chapters, keys }) {
       storyOpens.push(await app.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length }))
     }
     const openCommands = await app.evaluate(() => window.__hostCommands)
-    const rssOpen = await webProcessRss(appPid)
+    const memoryOpen = await webProcessMemory(appPid)
     const bigOpen = await app.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
     await app.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const typed = await typeInHost(app, keys)
@@ -93,9 +99,9 @@ export async function desktopRows({ chapters, keys }) {
     const save = await app.evaluate(timeSave)
     const ioAfter = await hostIo(appPid)
     const saveCommands = await app.evaluate(() => window.__hostCommands)
-    const rssTyped = await webProcessRss(appPid)
+    const memoryTyped = await webProcessMemory(appPid)
     return {
-      storyOpens, openCommands, bigOpen, typed, save, saveCommands, rssOpen, rssTyped,
+      storyOpens, openCommands, bigOpen, typed, save, saveCommands, memoryOpen, memoryTyped,
       saveIo: { read: ioAfter.rchar - ioBefore.rchar, written: ioAfter.wchar - ioBefore.wchar },
     }
   } finally {
