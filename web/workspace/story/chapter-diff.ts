@@ -23,6 +23,34 @@ export function chapterWordCount(doc: NodeJSON): number {
   return (doc.content ?? []).reduce((sum, node) => sum + wordsOfBlock(node), 0)
 }
 
+/** Counting a loaded chapter's words in idle time goes in slices of about this long. */
+const COUNT_SLICE_MS = 4
+
+/**
+ * Counts the blocks' words whenever the page is idle, a slice at a time, so that the first save of a long chapter
+ * counts only what was edited. Answers its cancel.
+ */
+export function countWordsWhenIdle(blocks: readonly NodeJSON[]): () => void {
+  let next = 0
+  let cancel = () => {}
+  const slice = () => {
+    const deadline = performance.now() + COUNT_SLICE_MS
+    while (next < blocks.length && performance.now() < deadline) wordsOfBlock(blocks[next++]!)
+    if (next < blocks.length) schedule()
+  }
+  const schedule = () => {
+    if (typeof requestIdleCallback === 'function') {
+      const handle = requestIdleCallback(slice)
+      cancel = () => cancelIdleCallback(handle)
+    } else {
+      const handle = setTimeout(slice, 0)
+      cancel = () => clearTimeout(handle)
+    }
+  }
+  schedule()
+  return () => cancel()
+}
+
 export interface ChangedBlock {
   blockId: string
   node: NodeJSON

@@ -17,7 +17,7 @@ import { forgetLastStory, rememberLastStory } from '@shell/startup/last-story'
 import { statesAfterSave, type PassState } from '@workspace/proofreading/pass-states'
 import { accountBackend } from './account-backend'
 import { registerBeforeClose } from './before-close'
-import { chapterWordCount, diffChapter, joinChapterBlocks, underRowId } from './chapter-diff'
+import { chapterWordCount, countWordsWhenIdle, diffChapter, joinChapterBlocks, underRowId } from './chapter-diff'
 import { guestBackend } from './guest-backend'
 import { createSaveRoad, type ChapterBase } from './save-road'
 import { saveStateChip, type SaveState } from './save-state'
@@ -82,6 +82,8 @@ export function createStorySession(options: StorySessionOptions) {
   /** The open chapter is shown with block ids it is not stored under yet. */
   const restamped = ref(false)
   let base: ChapterBase | null = null
+  /** Stops counting the words of the chapter shown before. */
+  let stopCounting = () => {}
 
   const setSaveState = (state: SaveState) => { saveState.value = state }
   const backendSession = (): StoryBackendSession => ({
@@ -178,6 +180,7 @@ export function createStorySession(options: StorySessionOptions) {
     restamped.value = baseDoc === null
     base = { manifestId: chapter.manifestId, counter: chapter.counter, doc: baseDoc }
     passStates.value = chapter.blocks.map(({ blockId, passed, everPassed }) => ({ blockId, passed, everPassed }))
+    stopCounting = countWordsWhenIdle(shown.content)
     return shown
   }
 
@@ -185,6 +188,7 @@ export function createStorySession(options: StorySessionOptions) {
     canLoad: () => uid.value !== null,
     reset: () => {
       base = null
+      stopCounting()
       passStates.value = []
       options.chapterReset()
     },
