@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { countWords, sealContent, unwrapContent, wrapContent, openContent, type ChapterPack, type NodeJSON } from '@library/model'
-import { assemblePackDoc, chapterWordCount, diffChapter, joinChapterBlocks } from './chapter-diff'
+import { assemblePackDoc, chapterWordCount, diffChapter, joinChapterBlocks, withBlockIds } from './chapter-diff'
 
 const para = (id: string | undefined, text: string): NodeJSON => ({
   type: 'paragraph',
@@ -43,6 +43,50 @@ describe('diffChapter', () => {
     ['prevDoc', doc(para('a', 'x'), para('a', 'y')), doc(para('a', 'x')), 'chapter-diff: prevDoc has a duplicate block_id "a"'],
   ])('refuses a bad %s', (_name, prev, next, message) => {
     expect(() => diffChapter(prev, next)).toThrow(message)
+  })
+})
+
+describe('a report that shares the saved document\'s block objects', () => {
+  const saved = doc(...'abcdefgh'.split('').map((id) => para(id, `text ${id}`)))
+  const blocks = saved.content
+  const copy = (value: unknown) => JSON.parse(JSON.stringify(value)) as ReturnType<typeof doc>
+
+  it.each<[string, NodeJSON[]]>([
+    ['one block edited', [...blocks.slice(0, 3), para('d', 'edited'), ...blocks.slice(4)]],
+    ['a block added in the middle', [...blocks.slice(0, 4), para('n', 'new'), ...blocks.slice(4)]],
+    ['a block split', [...blocks.slice(0, 2), para('c', 'te'), para('n', 'xt c'), ...blocks.slice(3)]],
+    ['blocks removed at both ends', blocks.slice(1, 7)],
+    ['two blocks swapped', [blocks[0]!, blocks[2]!, blocks[1]!, ...blocks.slice(3)]],
+    ['the last block moved to the top, the first edited', [blocks[7]!, para('a', 'edited'), ...blocks.slice(1, 7)]],
+    ['everything replaced', [para('x', 'x'), para('y', 'y')]],
+    ['nothing changed', [...blocks]],
+  ])('gives the same order and changes as comparing every block: %s', (_name, content) => {
+    const shared = diffChapter(saved, doc(...content))
+    const compared = diffChapter(copy(saved), copy(doc(...content)))
+    expect(shared.order).toEqual(compared.order)
+    expect(shared.changed.map(({ blockId, wordCount }) => [blockId, wordCount])).toEqual(compared.changed.map(({ blockId, wordCount }) => [blockId, wordCount]))
+  })
+
+  it('refuses an edited block that takes the id of a block both documents share', () => {
+    expect(() => diffChapter(saved, doc(...blocks.slice(0, 4), para('a', 'copy'), ...blocks.slice(5))))
+      .toThrow('chapter-diff: nextDoc has a duplicate block_id "a"')
+  })
+
+  it('keeps a report whose changed blocks have sound ids as it is', () => {
+    const reported = doc(...blocks.slice(0, 3), para('d', 'edited'), para('n', 'new'), ...blocks.slice(4))
+    expect(withBlockIds(saved, reported)).toBe(reported)
+  })
+
+  it.each<[string, NodeJSON[]]>([
+    ['a pasted copy of a shared block', [...blocks.slice(0, 4), para('b', 'copy of b'), ...blocks.slice(4)]],
+    ['a new block without an id', [...blocks.slice(0, 4), para(undefined, 'new'), ...blocks.slice(4)]],
+    ['two new blocks under one id', [...blocks.slice(0, 4), para('n', 'one'), para('n', 'two'), ...blocks.slice(4)]],
+  ])('gives fresh ids to %s, keeping every other block', (_name, content) => {
+    const stamped = withBlockIds(saved, doc(...content))
+    const ids = stamped.content.map((node) => node.attrs?.block_id)
+    expect(new Set(ids).size).toBe(content.length)
+    expect(stamped.content.filter((node, i) => node === content[i])).toHaveLength(content.length - 1)
+    expect(diffChapter(saved, stamped).order).toEqual(ids)
   })
 })
 

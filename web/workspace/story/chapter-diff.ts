@@ -66,9 +66,9 @@ export interface ChapterDiff {
 
 type DocName = 'prevDoc' | 'nextDoc'
 
-function indexBlocks(doc: NodeJSON | null, name: DocName): Map<string, NodeJSON> {
-  const blocks = new Map<string, NodeJSON>()
-  for (const node of doc?.content ?? []) {
+function indexBlocks(blocks: readonly NodeJSON[], name: DocName): Map<string, NodeJSON> {
+  const index = new Map<string, NodeJSON>()
+  for (const node of blocks) {
     if (!BLOCK_TYPES.includes(node.type)) {
       throw new Error(`chapter-diff: ${name} has a non-block top-level node of type "${node.type}"`)
     }
@@ -76,27 +76,85 @@ function indexBlocks(doc: NodeJSON | null, name: DocName): Map<string, NodeJSON>
     if (typeof id !== 'string' || id === '') {
       throw new Error(`chapter-diff: ${name} has a "${node.type}" block missing block_id`)
     }
-    if (blocks.has(id)) throw new Error(`chapter-diff: ${name} has a duplicate block_id "${id}"`)
-    blocks.set(id, node)
+    if (index.has(id)) throw new Error(`chapter-diff: ${name} has a duplicate block_id "${id}"`)
+    index.set(id, node)
   }
-  return blocks
+  return index
+}
+
+/**
+ * Where two documents differ: `next` from `head` to `next.length - tail` against `prev` over the same ends. Before
+ * `head` and after the last `tail` blocks both hold the very same block objects, as the editor hands on the blocks an
+ * edit did not touch; those were checked when the saved document was.
+ */
+interface ChangedRun {
+  head: number
+  tail: number
+  prev: readonly NodeJSON[]
+  next: readonly NodeJSON[]
+}
+
+function changedRun(prevDoc: NodeJSON | null, nextDoc: NodeJSON): ChangedRun {
+  const prev = prevDoc?.content ?? []
+  const next = nextDoc.content ?? []
+  const most = Math.min(prev.length, next.length)
+  let head = 0
+  while (head < most && prev[head] === next[head]) head++
+  let tail = 0
+  while (tail < most - head && prev[prev.length - 1 - tail] === next[next.length - 1 - tail]) tail++
+  return { head, tail, prev, next }
+}
+
+const middleOf = (blocks: readonly NodeJSON[], { head, tail }: ChangedRun) => blocks.slice(head, blocks.length - tail)
+
+/** A test for the ids of the blocks at the shared ends, their set made at its first use. */
+function sharedIds(run: ChangedRun): (id: string) => boolean {
+  let ids: Set<unknown> | null = null
+  return (id) => {
+    ids ??= new Set([...run.next.slice(0, run.head), ...run.next.slice(run.next.length - run.tail)].map((node) => node.attrs?.block_id))
+    return ids.has(id)
+  }
 }
 
 /**
  * Blocks only in `prevDoc` are not listed: leaving them out of `order` is what removes them. A null
- * `prevDoc` (a chapter that has to be written afresh) makes every block new. A block that is the very object of the
- * saved one (the editor hands unchanged blocks on as they were) is unchanged without comparing.
+ * `prevDoc` (a chapter that has to be written afresh) makes every block new. Blocks handed on as the very objects of
+ * the saved document are unchanged without a look: a long chapter's save indexes and compares only what was edited.
  */
 export function diffChapter(prevDoc: NodeJSON | null, nextDoc: NodeJSON): ChapterDiff {
-  const previous = indexBlocks(prevDoc, 'prevDoc')
-  const next = indexBlocks(nextDoc, 'nextDoc')
+  const run = changedRun(prevDoc, nextDoc)
+  const previous = indexBlocks(middleOf(run.prev, run), 'prevDoc')
+  const next = indexBlocks(middleOf(run.next, run), 'nextDoc')
+  const shared = sharedIds(run)
   const changed: ChangedBlock[] = []
   for (const [blockId, node] of next) {
     const before = previous.get(blockId)
+    if (!before && shared(blockId)) throw new Error(`chapter-diff: nextDoc has a duplicate block_id "${blockId}"`)
     if (before && (before === node || JSON.stringify(before) === JSON.stringify(node))) continue
     changed.push({ blockId, node, wordCount: wordsOfBlock(node) })
   }
-  return { order: [...next.keys()], changed }
+  return { order: run.next.map((node) => node.attrs!.block_id as string), changed }
+}
+
+/**
+ * The editor's report with a unique id on every block: the report itself when the blocks it does not share with the
+ * saved document have sound ids (as the editor keeps them), else a copy with fresh ids where one was missing or
+ * repeated.
+ */
+export function withBlockIds<T extends NodeJSON>(saved: NodeJSON | null, reported: T): T {
+  const run = changedRun(saved, reported)
+  const shared = sharedIds(run)
+  // An id the saved run held cannot be one of the shared ends: the saved document's ids were unique.
+  const before = new Set(middleOf(run.prev, run).map((node) => node.attrs?.block_id))
+  const seen = new Set<unknown>()
+  const sound = middleOf(run.next, run).every((node) => {
+    if (!BLOCK_TYPES.includes(node.type)) return true
+    const id = node.attrs?.block_id
+    if (typeof id !== 'string' || id === '' || seen.has(id)) return false
+    seen.add(id)
+    return before.has(id) || !shared(id)
+  })
+  return sound ? reported : restampBlockIds(reported)
 }
 
 export interface JoinedChapter {

@@ -1,9 +1,9 @@
 // The save road of the writing page: every change report of the editor becomes one chapter save, run in one
 // serial lane with everything else that moves the chapter base, each against the base the previous one left.
 
-import { restampBlockIds, type ManuscriptDoc, type NodeJSON } from '@library/model'
+import type { ManuscriptDoc, NodeJSON } from '@library/model'
 import { SerialQueue } from '@shell/serial-queue'
-import { diffChapter } from './chapter-diff'
+import { diffChapter, withBlockIds } from './chapter-diff'
 import type { SaveState } from './save-state'
 import { takenBlockIds, type ChapterSaver, type SaverResult } from './savers'
 
@@ -90,7 +90,7 @@ export function createSaveRoad(hooks: SaveRoadHooks) {
       hooks.setState('error')
       return
     }
-    let doc = restampBlockIds(reported)
+    let doc = withBlockIds(base.doc, reported)
     let sent: Awaited<ReturnType<typeof send>>
     try {
       try {
