@@ -12,6 +12,13 @@ export interface BlockChange {
   wordCount: number
 }
 
+/** Whether another manifest or any cut shows a revision: an expression over `pinnedElsewhereParams`. */
+const PINNED_ELSEWHERE = `(EXISTS (SELECT 1 FROM manifest_blocks WHERE block_id = ? AND rev_no = ? AND manifest_id <> ?)
+  OR EXISTS (SELECT 1 FROM cut_blocks WHERE block_id = ? AND rev_no = ?))`
+
+const pinnedElsewhereParams = (blockId: string, revNo: number, manifestId: string) =>
+  [blockId, revNo, manifestId, blockId, revNo]
+
 /** Adds a new block at revision 1. A step of a caller's transaction. */
 export async function insertBlock(driver: StoryDbDriver, change: BlockChange, phase: StoryStatus, now: number): Promise<number> {
   await driver.run('INSERT INTO blocks (id, created_at) VALUES (?, ?)', [change.blockId, now])
@@ -30,11 +37,13 @@ export async function reviseBlock(
   driver: StoryDbDriver, change: BlockChange, revNo: number, manifestId: string, phase: StoryStatus, now: number,
   sessionWindowMs: number,
 ): Promise<number> {
-  const [revision] = await driver.all<{ settled_at: number | null, last_edited_at: number, latest: number }>(
-    `SELECT settled_at, last_edited_at, (SELECT MAX(rev_no) FROM revisions WHERE block_id = ?) AS latest
-      FROM revisions WHERE block_id = ? AND rev_no = ?`, [change.blockId, change.blockId, revNo])
+  const [revision] = await driver.all<{ settled_at: number | null, last_edited_at: number, latest: number, pinned: number }>(
+    `SELECT settled_at, last_edited_at, (SELECT MAX(rev_no) FROM revisions WHERE block_id = ?) AS latest,
+      ${PINNED_ELSEWHERE} AS pinned
+      FROM revisions WHERE block_id = ? AND rev_no = ?`,
+    [change.blockId, ...pinnedElsewhereParams(change.blockId, revNo, manifestId), change.blockId, revNo])
   if (!revision) throw new Error(`Revision not found: ${change.blockId}#${revNo}`)
-  const pinned = await isPinnedElsewhere(driver, change.blockId, revNo, manifestId)
+  const pinned = revision.pinned === 1
   const content = JSON.stringify(change.content)
 
   if (revision.settled_at === null && now - revision.last_edited_at <= sessionWindowMs && !pinned) {
@@ -65,9 +74,7 @@ export async function reviseBlock(
 /** Whether another manifest or any cut shows this very revision. */
 export async function isPinnedElsewhere(driver: StoryDbDriver, blockId: string, revNo: number, manifestId: string): Promise<boolean> {
   const [row] = await driver.all<{ pinned: number }>(
-    `SELECT EXISTS (SELECT 1 FROM manifest_blocks WHERE block_id = ? AND rev_no = ? AND manifest_id <> ?)
-      OR EXISTS (SELECT 1 FROM cut_blocks WHERE block_id = ? AND rev_no = ?) AS pinned`,
-    [blockId, revNo, manifestId, blockId, revNo])
+    `SELECT ${PINNED_ELSEWHERE} AS pinned`, pinnedElsewhereParams(blockId, revNo, manifestId))
   return row?.pinned === 1
 }
 

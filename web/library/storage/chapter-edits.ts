@@ -5,9 +5,10 @@ import type { StoryDbDriver } from './driver'
 import { blocksHeldElsewhere, dropUnreferencedBlocks, insertBlock, reviseBlock, type BlockChange } from './blocks'
 import { chapterTitle } from './chapters'
 import { cutRemovedRuns } from './cuts'
-import { activeManifestState, positionedEntries, updateEntries } from './manifests'
+import { normalizeStatus, type StoryStatus } from '@library/model/statuses'
+import { positionedEntries, updateEntries, type ManifestHead } from './manifests'
 import { changeCount, type SavedOrders } from './saved-orders'
-import { storyPhase, touch } from './story-row'
+import { touch } from './story-row'
 
 export interface EditInput {
   order: readonly string[]
@@ -43,12 +44,11 @@ export function applyEdit(
   driver: StoryDbDriver, chapterId: string, edit: EditInput, sessionWindowMs: number, savedOrders: SavedOrders,
 ): Promise<EditResult> {
   return driver.transaction(async (): Promise<EditResult> => {
-    const manifest = await activeManifestState(driver, chapterId)
+    const { phase, ...manifest } = await editTarget(driver, chapterId)
     if (manifest.id !== edit.baseManifestId || manifest.save_counter !== edit.baseCounter) {
       return { ok: false, conflict: { counter: manifest.save_counter } }
     }
     checkEditShape(edit)
-    const phase = await storyPhase(driver)
     const stored = savedOrders.entries(manifest.id, { counter: manifest.save_counter, changes: manifest.changes })
       ?? await positionedEntries(driver, manifest.id)
     const shown = new Map(stored.map((entry) => [entry.block_id, entry.rev_no]))
@@ -83,6 +83,16 @@ export function applyEdit(
     savedOrders.remember(manifest.id, { counter, changes: await changeCount(driver) }, next)
     return { ok: true, counter }
   })
+}
+
+/** The active manifest with the connection's change count, and the story's phase: one statement. */
+async function editTarget(driver: StoryDbDriver, chapterId: string): Promise<ManifestHead & { changes: number, phase: StoryStatus }> {
+  const [row] = await driver.all<ManifestHead & { changes: number, phase: string | null }>(
+    `SELECT id, name, save_counter, total_changes() AS changes, (SELECT phase FROM story WHERE id = 1) AS phase
+      FROM manifests WHERE chapter_id = ? AND is_active = 1`, [chapterId])
+  if (!row) throw new Error(`No active manifest for chapter ${chapterId}`)
+  if (row.phase === null) throw new Error('Story not found')
+  return { ...row, phase: normalizeStatus(row.phase) }
 }
 
 function checkEditShape(edit: EditInput): void {

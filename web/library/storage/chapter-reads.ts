@@ -6,7 +6,8 @@ import { PASS_TYPE_PROOFREAD } from '@library/model/passAgents'
 import type { SegmentKind } from '@library/model/segments'
 import type { StoryDbDriver } from './driver'
 import { blocksHeldElsewhere } from './blocks'
-import { activeManifest } from './manifests'
+import { activeManifest, activeManifestState } from './manifests'
+import type { SavedOrders } from './saved-orders'
 
 export interface ChapterDocBlock {
   block_id: string
@@ -25,19 +26,24 @@ export interface ChapterDocument {
   blocks: ChapterDocBlock[]
 }
 
-/** The active manifest's blocks in order, each at the revision it shows, with its pass state. */
-export async function getChapterDoc(driver: StoryDbDriver, chapterId: string): Promise<ChapterDocument> {
-  const manifest = await activeManifest(driver, chapterId)
+/**
+ * The active manifest's blocks in order, each at the revision it shows, with its pass state. The entries read are
+ * remembered for the chapter's next save, which then need not read them back.
+ */
+export async function getChapterDoc(driver: StoryDbDriver, chapterId: string, savedOrders: SavedOrders): Promise<ChapterDocument> {
+  const manifest = await activeManifestState(driver, chapterId)
   const rows = await driver.all<{
-    block_id: string, rev_no: number, content: string, settled_at: number | null, word_count: number,
+    position: number, block_id: string, rev_no: number, content: string, settled_at: number | null, word_count: number,
     created_in_phase: string, passed: number, ever_passed: number
   }>(
-    `SELECT m.block_id, m.rev_no, r.content, r.settled_at, r.word_count, r.created_in_phase,
+    `SELECT m.position, m.block_id, m.rev_no, r.content, r.settled_at, r.word_count, r.created_in_phase,
       EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS passed,
       EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.pass_type = ?) AS ever_passed
     FROM manifest_blocks m JOIN revisions r ON r.block_id = m.block_id AND r.rev_no = m.rev_no
     WHERE m.manifest_id = ? ORDER BY m.position`,
     [PASS_TYPE_PROOFREAD, PASS_TYPE_PROOFREAD, manifest.id])
+  savedOrders.remember(manifest.id, { counter: manifest.save_counter, changes: manifest.changes },
+    rows.map(({ position, block_id, rev_no }) => ({ position, block_id, rev_no })))
   return {
     manifestId: manifest.id,
     counter: manifest.save_counter,

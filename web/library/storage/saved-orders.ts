@@ -1,7 +1,7 @@
-// What each manifest held after this connection's last save of it. The next save of the same chapter compares
-// its new order with this copy instead of reading every entry back. The copy holds only while the manifest's save
-// counter and the connection's count of changed rows are what they were right after that save: any other write
-// to the file in between voids it, and the save reads the entries as before.
+// What each manifest held when this connection last saved or read its chapter. The next save of the same chapter
+// compares its new order with this copy instead of reading every entry back. The copy holds only while the
+// manifest's save counter and the connection's count of changed rows are what they were at that save or read: any
+// other write to the file in between voids it, and the save reads the entries as before.
 
 import type { StoryDbDriver } from './driver'
 import type { PositionedEntry } from './sql-lists'

@@ -332,9 +332,10 @@ describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIM
       expect(doc.blocks.map((block) => block.content)).toEqual(next.map((id) => text(changed[id] ?? id)))
     })
 
-    it('reads the entries again when anything else wrote to the file since its last save', async () => {
+    it.each(['save', 'read'])('reads the entries again when anything else wrote to the file since its last %s', async (last) => {
       const { driver, repo, chapterId } = await storyWithChapter('editing')
       await save(repo, chapterId, ['a', 'b'], { a: 'a', b: 'b' }, T0)
+      if (last === 'read') await repo.getChapterDoc(chapterId)
       // Another writer on the same database shows a second revision of b without counting a save.
       await driver.run(
         `INSERT INTO revisions (block_id, rev_no, content, created_in_phase, created_at, last_edited_at, settled_at, word_count)
@@ -360,6 +361,24 @@ describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIM
       })).toEqual({ ok: true, counter: 2 })
       expect(counting.charactersRead).toBeLessThan(1_000)
       expect(await order(repo, chapterId)).toEqual(ids)
+    })
+
+    it('reads back only what changed when the first save follows opening the chapter', async () => {
+      const { driver, repo: writer, chapterId } = await storyWithChapter()
+      const ids = Array.from({ length: 1_000 }, (_, i) => `p${i}`)
+      await save(writer, chapterId, ids, Object.fromEntries(ids.map((id) => [id, id])), T0)
+      const counting = new CountingDriver(driver)
+      const repo = await StoryRepository.open(counting)
+      const { manifestId, counter } = await repo.getChapterDoc(chapterId)
+      counting.charactersRead = 0
+      ids.splice(500, 1)
+      expect(await repo.applyEdit(chapterId, {
+        order: ids, changed: [{ blockId: 'p10', content: text('ten'), wordCount: 1 }],
+        baseManifestId: manifestId, baseCounter: counter, now: T0 + 1,
+      })).toEqual({ ok: true, counter: 2 })
+      expect(counting.charactersRead).toBeLessThan(1_000)
+      expect(await order(repo, chapterId)).toEqual(ids)
+      expect((await repo.getChapterDoc(chapterId)).blocks[10]).toMatchObject({ block_id: 'p10', content: text('ten') })
     })
 
     it('leaves an empty manifest when every block goes, and still counts the save', async () => {

@@ -83,7 +83,7 @@ export class StoryRepository {
 
   activeManifest(chapterId: string) { return manifests.activeManifest(this.driver, chapterId) }
   manifestEntries(manifestId: string) { return manifests.manifestEntries(this.driver, manifestId) }
-  getChapterDoc(chapterId: string) { return reads.getChapterDoc(this.driver, chapterId) }
+  getChapterDoc(chapterId: string) { return reads.getChapterDoc(this.driver, chapterId, this.savedOrders) }
   chapterWordCount(chapterId: string) { return reads.chapterWordCount(this.driver, chapterId) }
   async chapterProgress(chapterId: string, passType: string): Promise<{ done: number, total: number }> {
     const { proofed, total } = await reads.chapterProofCounts(this.driver, chapterId, passType)
