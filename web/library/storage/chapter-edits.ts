@@ -1,11 +1,12 @@
 // A save of the writing page: a chapter's new block order and its changed blocks, in one transaction on the
 // base the page last saw.
 
+import { normalizeStatus, type StoryStatus } from '@library/model/statuses'
 import type { StoryDbDriver } from './driver'
 import { blocksHeldElsewhere, dropUnreferencedBlocks, insertBlock, reviseBlock, type BlockChange } from './blocks'
 import { chapterTitle } from './chapters'
 import { cutRemovedRuns } from './cuts'
-import { normalizeStatus, type StoryStatus } from '@library/model/statuses'
+import { planEdit } from './edit-plan'
 import { positionedEntries, updateEntries, type ManifestHead } from './manifests'
 import { changeCount, type SavedOrders } from './saved-orders'
 import { touch } from './story-row'
@@ -48,33 +49,26 @@ export function applyEdit(
     if (manifest.id !== edit.baseManifestId || manifest.save_counter !== edit.baseCounter) {
       return { ok: false, conflict: { counter: manifest.save_counter } }
     }
-    checkEditShape(edit)
     const stored = savedOrders.entries(manifest.id, { counter: manifest.save_counter, changes: manifest.changes })
       ?? await positionedEntries(driver, manifest.id)
-    const shown = new Map(stored.map((entry) => [entry.block_id, entry.rev_no]))
-    const changedIds = new Set(edit.changed.map((change) => change.blockId))
-    const unknown = edit.order.find((id) => !shown.has(id) && !changedIds.has(id))
-    if (unknown !== undefined) throw new Error(`order contains unknown block ${unknown}`)
-    const newIds = [...changedIds].filter((id) => !shown.has(id))
+    const { next, changed, removed } = planEdit(stored, edit.order, edit.changed.map((change) => change.blockId))
+    const newIds = [...changed].filter(([, block]) => block.shown === undefined).map(([id]) => id)
     if (newIds.length > 0) {
       const taken = await blocksHeldElsewhere(driver, manifest.id, newIds)
       if (taken.length > 0) throw new BlockIdTakenError(taken)
     }
 
-    const revNos = new Map(shown)
     for (const change of edit.changed) {
-      const current = shown.get(change.blockId)
-      revNos.set(change.blockId, current === undefined
+      const { position, shown } = changed.get(change.blockId)!
+      const revNo = shown === undefined
         ? await insertBlock(driver, change, phase, edit.now)
-        : await reviseBlock(driver, change, current, manifest.id, phase, edit.now, sessionWindowMs))
+        : await reviseBlock(driver, change, shown, manifest.id, phase, edit.now, sessionWindowMs)
+      next[position] = { ...next[position]!, rev_no: revNo }
     }
 
-    const kept = new Set(edit.order)
-    const removed = stored.filter((entry) => !kept.has(entry.block_id))
     const forgotten = removed.length === 0 ? [] : await cutRemovedRuns(driver, removed, stored, {
       chapterId, chapterTitle: await chapterTitle(driver, chapterId), manifestName: manifest.name, now: edit.now,
     })
-    const next = edit.order.map((id, position) => ({ block_id: id, rev_no: revNos.get(id)!, position }))
     await updateEntries(driver, manifest.id, stored, next)
     await dropUnreferencedBlocks(driver, forgotten)
     const counter = manifest.save_counter + 1
@@ -93,20 +87,4 @@ async function editTarget(driver: StoryDbDriver, chapterId: string): Promise<Man
   if (!row) throw new Error(`No active manifest for chapter ${chapterId}`)
   if (row.phase === null) throw new Error('Story not found')
   return { ...row, phase: normalizeStatus(row.phase) }
-}
-
-function checkEditShape(edit: EditInput): void {
-  const seen = new Set<string>()
-  for (const id of edit.order) {
-    if (seen.has(id)) throw new Error(`applyEdit: block ${id} appears twice in order`)
-    seen.add(id)
-  }
-  if (edit.changed.some((change) => !seen.has(change.blockId))) {
-    throw new Error('applyEdit: changed block missing from order')
-  }
-  const changed = new Set<string>()
-  for (const { blockId } of edit.changed) {
-    if (changed.has(blockId)) throw new Error(`applyEdit: block ${blockId} appears twice in changed`)
-    changed.add(blockId)
-  }
 }
