@@ -81,4 +81,18 @@ describe('edits and saves', () => {
       state('c', true), state('a', false, true), state('new'), state('b', false, true),
     ])
   })
+
+  it.each<[string, string[], string[], PassState[]]>([
+    ['an approved block changed', ['a', 'b', 'c'], ['c'], [state('a'), state('b', false, true), state('c', false, true)]],
+    ['a block added', ['a', 'b', 'n', 'c'], ['n'], [state('a'), state('b', false, true), state('n'), state('c', true)]],
+    ['two blocks swapped', ['b', 'a', 'c'], [], [state('b', false, true), state('a'), state('c', true)]],
+  ])('gives a new list after a save with %s', (_name, order, changedIds, expected) => {
+    const states = [state('a'), state('b', false, true), state('c', true)]
+    expect(statesAfterSave(states, order, changedIds)).toEqual(expected)
+  })
+
+  it('gives the same list back after a save that changed only unapproved blocks in place', () => {
+    const states = [state('a'), state('b', false, true), state('c', true)]
+    expect(statesAfterSave(states, ['a', 'b', 'c'], ['a', 'b'])).toBe(states)
+  })
 })

@@ -124,9 +124,14 @@ export function withdrawApprovals<T extends readonly PassState[]>(states: T, blo
   return states.map((state) => (state.passed && touched.has(state.blockId) ? { ...state, passed: false, everPassed: true } : state))
 }
 
-/** After a chapter save: states in the saved order, changed blocks unapproved, new blocks fresh. */
-export function statesAfterSave(states: readonly PassState[], order: readonly string[], changedIds: readonly string[]): PassState[] {
+/**
+ * After a chapter save: states in the saved order, changed blocks unapproved, new blocks fresh. The same list comes
+ * back when the blocks kept their places and no changed one was approved, so a save of typing redraws nothing.
+ */
+export function statesAfterSave<T extends readonly PassState[]>(states: T, order: readonly string[], changedIds: readonly string[]): T | PassState[] {
   const changed = new Set(changedIds)
+  const samePlaces = order.length === states.length && order.every((blockId, i) => states[i]!.blockId === blockId)
+  if (samePlaces && !states.some((state) => state.passed && changed.has(state.blockId))) return states
   const before = new Map(states.map((state) => [state.blockId, state]))
   return order.map((blockId) => {
     const known = before.get(blockId)
