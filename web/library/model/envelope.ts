@@ -1,5 +1,5 @@
 // The sealed envelope: stored story text as gzip, encrypted with AES-256-GCM when the story has a key.
-import { Gunzip, gunzipSync } from 'fflate'
+import { Gunzip, gunzipSync, gzipSync } from 'fflate'
 import { bytesToBase64, base64ToBytes } from './base64'
 import { isStoredContent, type StoredContent } from './schema'
 
@@ -54,12 +54,12 @@ export function isLockedError(error: unknown): boolean {
   return typeof message === 'string' && message.startsWith('app/story-locked')
 }
 
-async function readAll(stream: ReadableStream<Uint8Array>): Promise<Uint8Array<ArrayBuffer>> {
-  return new Uint8Array(await new Response(stream).arrayBuffer())
-}
-
-function gzip(bytes: Uint8Array<ArrayBuffer>): Promise<Uint8Array<ArrayBuffer>> {
-  return readAll(new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip')))
+/**
+ * Compressed in the page's own thread, at once: a save seals each changed block, and a compression stream takes
+ * several turns of the page's event loop (milliseconds each, more on a busy page) for a paragraph's few hundred bytes.
+ */
+function gzip(bytes: Uint8Array<ArrayBuffer>): Uint8Array<ArrayBuffer> {
+  return gzipSync(bytes) as Uint8Array<ArrayBuffer>
 }
 
 /** Deflate expands its input at most about 1032 times: smaller input than this cannot pass the limit. */
@@ -92,7 +92,7 @@ function gunzip(bytes: Uint8Array<ArrayBuffer>): Uint8Array {
 /** Seals any JSON value; with a key it is encrypted under a fresh IV, without one it is only compressed. */
 export async function sealEnvelope(value: unknown, key: CryptoKey | null): Promise<SealedEnvelope> {
   assertCryptoAvailable()
-  const compressed = await gzip(new TextEncoder().encode(JSON.stringify(value)))
+  const compressed = gzip(new TextEncoder().encode(JSON.stringify(value)))
   if (!key) return { format: SEALED_FORMAT, version: SEALED_VERSION, compression: 'gzip', cipher: 'none', data: bytesToBase64(compressed) }
   const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES))
   const encrypted = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, compressed)
