@@ -26,8 +26,10 @@ const metricsOf = async (cdp) => Object.fromEntries((await cdp.send('Performance
 /**
  * Types `count` keys at the caret, each once the previous one has painted. Answers the keydown-to-paint samples and
  * the main thread's time per key (all of it, and its style, layout and script parts) from Chromium's counters.
+ * `afterKeys` runs right after the last key and its answer comes back as `afterKeys`: collecting a trace takes
+ * seconds, long enough for the editor's own autosave to have stored the keys before anything measured them.
  */
-async function typeInChromium(page, count, trace) {
+async function typeInChromium(page, count, { trace, afterKeys } = {}) {
   const cdp = await page.context().newCDPSession(page)
   await cdp.send('Performance.enable')
   await page.evaluate(() => { window.__keyToPaint.length = 0 })
@@ -41,6 +43,8 @@ async function typeInChromium(page, count, trace) {
     await page.waitForFunction((n) => window.__keyToPaint.length >= n, i + 1, { polling: 5 })
   }
   const after = await metricsOf(cdp)
+  const samples = await page.evaluate(() => window.__keyToPaint)
+  const afterKeysAnswer = afterKeys && await afterKeys()
   if (trace) {
     const events = await endTrace(cdp)
     await mkdir(dirname(trace), { recursive: true })
@@ -49,7 +53,8 @@ async function typeInChromium(page, count, trace) {
   await cdp.detach()
   const perKey = (name) => ((after[name] - before[name]) * 1000) / count
   return {
-    samples: await page.evaluate(() => window.__keyToPaint),
+    samples,
+    afterKeys: afterKeysAnswer,
     task: perKey('TaskDuration'),
     style: perKey('RecalcStyleDuration'),
     layout: perKey('LayoutDuration'),
@@ -94,7 +99,7 @@ async function plainTyping(browser, origin, paragraphs, keys, trace) {
     await page.waitForFunction(() => window.plain)
     await page.evaluate(installTypingProbe)
     await page.evaluate(({ texts, at }) => window.plain.mount(texts, at), { texts: paragraphs, at: paragraphs.length >> 1 })
-    return await typeInChromium(page, keys, trace)
+    return await typeInChromium(page, keys, { trace })
   } finally {
     await page.close()
   }
@@ -144,12 +149,11 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
     await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const bigMarks = await page.evaluate(marksShown)
     const trace = traceDir && join(traceDir, 'chromium-typing-5000.json')
-    const appBig = await typeInChromium(page, keys, trace)
-    const bigSave = await page.evaluate(timeSave)
+    const appBig = await typeInChromium(page, keys, { trace, afterKeys: () => page.evaluate(timeSave) })
     await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 2, paragraphs: MIDDLE.paragraphs })
     await page.evaluate(caretAtEndOf, MIDDLE.paragraphs >> 1)
     const appMiddle = await typeInChromium(page, keys)
-    return { plain, app: { big: appBig, middle: appMiddle }, bigMarks, storyOpens, bigOpen, bigSave, trace }
+    return { plain, app: { big: appBig, middle: appMiddle }, bigMarks, storyOpens, bigOpen, bigSave: appBig.afterKeys, trace }
   } finally {
     await browser.close()
     await appServer.close()
