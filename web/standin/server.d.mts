@@ -4,6 +4,8 @@ export const DEFAULT_PROJECT_ID: string
 export interface Fault {
   status?: number
   drop?: boolean
+  /** Answers as usual, this many milliseconds later. */
+  delay?: number
   times?: number
   body?: unknown
 }

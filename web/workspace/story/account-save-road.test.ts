@@ -1,7 +1,7 @@
 // The account save road end to end below the page: the real savers, offline queue and working store against the
 // service stand-in, with its fault switches standing in for a refusing server and a lost connection. Each case
 // is one way a writer's text used to be lost.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { startStandin } from '../../standin/server.mjs'
 import { setApiBase } from '@shell/api-base'
 import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
@@ -281,5 +281,39 @@ describe('a save queued while the replay settles a conflict of the same chapter'
     expect(texts).toContain('written elsewhere')
     expect(texts).toContain('typed during the replay')
     expect(texts).toContain('written offline')
+  })
+})
+
+describe('a page of the story left while it still fetched chapters for the offline copy', () => {
+  it.each([
+    ['its fetches still go on', false],
+    ['it stops after the fetch under way', true],
+  ])('does not write the save the next page queued meanwhile out of the draft cache: %s', async (_name, leaves) => {
+    const { storyId, ids } = await newStory(3)
+    const chapter = ids.at(-1)!
+    const files = new Map<string, string>()
+    const cache = memoryDraftCache(files)
+    const fetches = vi.spyOn(storyApi, 'fetchChapterPack')
+    onTestFinished(() => fetches.mockRestore())
+    const left = await openAccountRoad(UID, storyId, cache)
+    standin.faults.set('fetchChapterPack', { delay: 300, times: 1 })
+    await left.prepare()
+    await vi.waitFor(() => expect(fetches).toHaveBeenCalled())
+    const [[, , slowChapter]] = fetches.mock.calls as [[string, string, string]]
+    if (leaves) left.leave()
+
+    // The writer opened the story again and typed while the server refused the save.
+    const next = await openAccountRoad(UID, storyId, cache)
+    await next.open(chapter)
+    standin.faults.set('saveChapterPack', { status: 500 })
+    expect(await next.save(chapter, docOf(paragraph('p1', 'Typed on the new page.')))).toMatchObject({ ok: true, refused: true })
+    // Wait for the left page's last write: after the slow fetch when it stops there, else after every chapter's.
+    const fetchedBehind = leaves ? [slowChapter] : (await storyApi.fetchStory(UID, storyId)).segment_order!
+    await vi.waitFor(async () => expect(Object.keys((await cache.readStory(UID, storyId))!.contents)).toEqual(expect.arrayContaining(fetchedBehind)))
+    if (leaves) expect(fetches.mock.calls.map(([, , id]) => id)).toEqual([slowChapter, chapter])
+
+    // The app closed before the new page wrote again: its next run opens the chapter with the queued save.
+    const reopened = await openAccountRoad(UID, storyId, memoryDraftCache(files))
+    expect(textOf(await reopened.open(chapter))).toBe('Typed on the new page.')
   })
 })

@@ -64,6 +64,8 @@ export function createStorySession(options: StorySessionOptions) {
   const uid = ref<string | null>(null)
   const guest = ref(options.local)
   let backend: StoryBackend | null = null
+  /** The page was left: a story not yet open stays closed. */
+  let left = false
 
   const story = ref<FullStoryRecord | null>(null)
   const loading = ref(true)
@@ -101,7 +103,7 @@ export function createStorySession(options: StorySessionOptions) {
   /** Fixes the workspace and the backend; false when no workspace came in time. */
   async function decide(): Promise<boolean> {
     const known = computed(() => (options.local ? LOCAL_WORKSPACE : workspace.uid.value))
-    if (!(await waitForValue(known, WORKSPACE_WAIT_MS))) return false
+    if (!(await waitForValue(known, WORKSPACE_WAIT_MS)) || left) return false
     uid.value = known.value
     guest.value = options.local || workspace.isGuest.value
     if (guest.value) {
@@ -390,10 +392,16 @@ export function createStorySession(options: StorySessionOptions) {
     void backend?.storyChanged(story.value)
   }
 
+  /** The page is left: what it started for the offline copy stops; saves still on their way finish. */
+  function leave(): void {
+    left = true
+    drafts.value.leave()
+  }
+
   return {
     storyId, uid, guest, story, loading, saveState, chip, notice, lock, drafts, offline, loader, chapterTitle, passStates,
     restamped, open, report, markTyping, flush, flushBeforeClose, retryFailedSave, settleAsAfterSave, replay,
-    reloadChapter, saveNewChapter, saveOpenChapter, unlock, repairRecovery, protectionChanged, sharingChanged,
+    reloadChapter, saveNewChapter, saveOpenChapter, unlock, repairRecovery, protectionChanged, sharingChanged, leave,
     isDirty: () => dirty,
     setSaveState,
     /** The open chapter's head as last loaded or saved. */
@@ -446,6 +454,7 @@ export function useStorySession(options: StorySessionOptions): StorySession {
     unregisterBeforeClose?.()
     stopWarningBeforeLeaving?.()
     options.editor()?.flush()
+    session.leave()
   })
 
   return session

@@ -193,6 +193,19 @@ describe('useStoryDrafts', () => {
     expect(await drafts.replayPending({} as ReplayCalls)).toBe('drained')
   })
 
+  it('reads the stored record again once every page of the story has left it', async () => {
+    const { story, ids, cache, drafts, server, stored } = await newStory()
+    drafts.leave()
+    // Another window queued a save of the chapter meanwhile.
+    const { pack } = await server(ids[0]!)
+    const record = await stored()
+    record.pending.push({ segment_id: ids[0]!, pack: await edited(pack, 'elsewhere'), base: packHead(pack), word_count: 1, queued_at: 1 })
+    await cache.writeStory(UID, story.id, record)
+
+    const next = useStoryDrafts(UID, story.id, async () => cache)
+    expect(await next.hasPendingSave(ids[0]!)).toBe(true)
+  })
+
   it('prefers a chapter\'s queued pack over its cached one as a fallback', async () => {
     const { ids, drafts, server } = await newStory()
     const fetched = await server(ids[0]!)

@@ -33,6 +33,38 @@ class StillOffline extends Error {
   }
 }
 
+type Held = { cache: DraftCache, record: StoryDraft | null }
+type SharedRecord = { reading: Promise<Held>, holders: number }
+
+/**
+ * Each story's record as the pages of this window work on it. Pages of one story that overlap (one left while its
+ * fetches or saves still run, the next one opened) share one copy, so neither writes the other's changes away. Once
+ * no page or task holds it, it is dropped, and the next page reads the stored record again.
+ */
+const sharedRecords = new WeakMap<DraftCache, Map<string, SharedRecord>>()
+
+const storyKey = (uid: string, storyId: string) => JSON.stringify([uid, storyId])
+
+/** The story's shared record (read now when no one holds it), held until `release` is called. */
+function holdSharedRecord(cache: DraftCache, uid: string, storyId: string): { held: Promise<Held>, release(): void } {
+  let records = sharedRecords.get(cache)
+  if (!records) sharedRecords.set(cache, records = new Map())
+  const key = storyKey(uid, storyId)
+  const shared = records.get(key) ?? { reading: cache.readStory(uid, storyId).then((record) => ({ cache, record })), holders: 0 }
+  records.set(key, shared)
+  shared.holders += 1
+  let released = false
+  return {
+    held: shared.reading,
+    release() {
+      if (released) return
+      released = true
+      shared.holders -= 1
+      if (shared.holders === 0) records.delete(key)
+    },
+  }
+}
+
 export function useStoryDrafts(
   uid: string, storyId: string, cacheSource: () => Promise<DraftCache | null> = getDraftCache, now: () => number = Date.now,
 ) {
@@ -40,55 +72,51 @@ export function useStoryDrafts(
   const hasPending = ref(false)
   /** What stopped the last replay that answered "still-offline" (a lost connection or a refusal); null otherwise. */
   let lastFailure: unknown = null
-  let reading: Promise<{ cache: DraftCache, record: StoryDraft | null } | null> | undefined
+  /** The page keeps the shared record from its first use until it is left. */
+  let pageHold: { release(): void } | null = null
+  let left = false
 
-  /** The cache and the record, read once per page; later calls share the copy in memory. */
-  function open() {
-    reading ??= (async () => {
-      if (!uid) return null
-      const cache = await cacheSource()
-      if (!cache) return null
-      return { cache, record: await cache.readStory(uid, storyId) }
-    })()
-    return reading
-  }
-
-  async function write(held: { cache: DraftCache, record: StoryDraft | null }): Promise<void> {
+  async function write(held: Held): Promise<void> {
     const record = held.record!
     record.cached_at = now()
     hasPending.value = record.pending.length > 0 || record.pending_story_pack !== null
     await held.cache.writeStory(uid, storyId, record)
   }
 
-  /** Runs `task` with the record; any failure is logged and answers the neutral value. */
-  async function withRecord<T>(neutral: T, task: (held: { cache: DraftCache, record: StoryDraft }) => Promise<T>): Promise<T> {
+  /** Runs `task` with the cache and the story's record (null when none is stored); a failure is logged and answers the neutral value. */
+  async function withHeld<T>(neutral: T, task: (held: Held) => Promise<T>): Promise<T> {
+    let hold: { held: Promise<Held>, release(): void } | null = null
     try {
-      const held = await open()
-      if (!held?.record) return neutral
-      return await task(held as { cache: DraftCache, record: StoryDraft })
+      const cache = uid ? await cacheSource() : null
+      if (!cache) return neutral
+      if (!left) pageHold ??= holdSharedRecord(cache, uid, storyId)
+      hold = holdSharedRecord(cache, uid, storyId)
+      return await task(await hold.held)
     } catch (error) {
       warn(error)
       return neutral
+    } finally {
+      hold?.release()
     }
   }
 
-  async function cacheStory(story: StoryRecord): Promise<void> {
-    try {
-      const held = await open()
-      if (!held) return
-      held.record = {
-        version: DRAFT_CACHE_VERSION,
-        cached_at: now(),
-        story,
-        contents: held.record?.contents ?? {},
-        pending: held.record?.pending ?? [],
-        pending_story_pack: held.record?.pending_story_pack ?? null,
-      }
-      await write(held)
-    } catch (error) {
-      warn(error)
-    }
+  /** Runs `task` with the story's record; answers the neutral value when none is stored. */
+  const withRecord = <T>(neutral: T, task: (held: { cache: DraftCache, record: StoryDraft }) => Promise<T>): Promise<T> =>
+    withHeld(neutral, async (held) => (held.record ? task(held as { cache: DraftCache, record: StoryDraft }) : neutral))
+
+  /** The page is left: it stops fetching chapters for the offline copy, and no longer keeps the record in memory. */
+  function leave(): void {
+    left = true
+    pageHold?.release()
+    pageHold = null
   }
+
+  // An existing record is changed in place: a replay working on it meanwhile keeps the same one.
+  const cacheStory = (story: StoryRecord) => withHeld(undefined, async (held) => {
+    if (held.record) held.record.story = story
+    else held.record = { version: DRAFT_CACHE_VERSION, cached_at: now(), story, contents: {}, pending: [], pending_story_pack: null }
+    await write(held)
+  })
 
   const cacheSegment = (segmentId: string, entry: ChapterHead) => withRecord(undefined, async (held) => {
     held.record.contents[segmentId] = entry
@@ -143,6 +171,7 @@ export function useStoryDrafts(
   const prefetchMissing = (segmentIds: readonly string[], fetch: (segmentId: string) => Promise<ChapterHead>) =>
     withRecord(undefined, async (held) => {
       for (const segmentId of segmentIds) {
+        if (left) return
         const { record } = held
         if (record.contents[segmentId] || record.pending.some((entry) => entry.segment_id === segmentId)) continue
         record.contents[segmentId] = await fetch(segmentId)
@@ -251,7 +280,7 @@ export function useStoryDrafts(
 
   return {
     offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, queuedPack, hasPendingSave, queueSave,
-    queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure,
+    queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure, leave,
   }
 }
 

@@ -22,8 +22,8 @@ export function emulatorToken(uid: string): string {
   })}.`
 }
 
-export function memoryDraftCache(): DraftCache {
-  const files = new Map<string, string>()
+/** A draft cache in memory; a second one over the same `files` is the cache of the app's next run. */
+export function memoryDraftCache(files = new Map<string, string>()): DraftCache {
   return createDraftCache({ read: async (path) => files.get(path) ?? null, write: async (path, text) => { files.set(path, text) } })
 }
 
@@ -64,7 +64,7 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
     replay: () => backend.replayQueue(),
     loadComments: () => undefined,
   })
-  await backend.fetchStory()
+  const story = await backend.fetchStory()
   const calls: ReplayCalls = {
     save: (segmentId, payload) => storyApi.saveChapterPack(uid, storyId, segmentId, payload),
     saveStoryPack: (payload) => storyApi.saveStoryPack(uid, storyId, payload),
@@ -81,6 +81,10 @@ export async function openAccountRoad(uid: string, storyId: string, cache: Draft
     get store() { return backend.workingStore() },
     replay: () => backend.replayQueue(),
     loadStoryPack: () => backend.loadCutBin(),
+    /** What the page does before its first chapter: the cut bin, and the offline copy of every chapter fetched behind. */
+    prepare: () => backend.prepare(story),
+    /** The page is left, as the session leaves it. */
+    leave: () => drafts.leave(),
     /** Opens the chapter as the page does; answers the text shown. */
     async open(chapterId: string): Promise<ManuscriptDoc> {
       const chapter = await backend.readChapter(chapterId)
