@@ -165,11 +165,15 @@ describe('useStoryDrafts', () => {
     expect((await server(ids[0]!)).pack.manifests).toHaveLength(1)
   })
 
-  it('runs one replay for triggers that come together, sending each save once', async () => {
-    const { ids, drafts, calls, server } = await newStory()
+  it.each([
+    ['one page', false],
+    ['two pages of the story', true],
+  ])('runs one replay for triggers of %s that come together, sending each save once', async (_name, twoPages) => {
+    const { story, ids, cache, drafts, calls, server } = await newStory()
     await queueEdit(drafts, ids[0]!, (await server(ids[0]!)).pack, 'once')
+    const other = twoPages ? useStoryDrafts(UID, story.id, async () => cache) : drafts
     const sent = vi.fn(calls.save)
-    const outcomes = await Promise.all([drafts.replayPending({ ...calls, save: sent }), drafts.replayPending({ ...calls, save: sent })])
+    const outcomes = await Promise.all([drafts.replayPending({ ...calls, save: sent }), other.replayPending({ ...calls, save: sent })])
     expect(outcomes).toEqual(['drained', 'drained'])
     expect(sent).toHaveBeenCalledTimes(1)
   })

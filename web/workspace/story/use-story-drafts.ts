@@ -8,7 +8,7 @@ import {
   type ChapterHead, type DraftCache, type PendingSave, type StoryDraft,
 } from '@library/drafts/draft-cache'
 import type { StoryRecord } from '@shell/api'
-import { SerialQueue } from '@shell/serial-queue'
+import { KeyedQueues } from '@shell/serial-queue'
 
 export type ReplayOutcome = 'drained' | 'still-offline' | 'conflict' | 'conflicts-preserved' | 'cuts-merged'
 
@@ -42,6 +42,9 @@ type SharedRecord = { reading: Promise<Held>, holders: number }
  * no page or task holds it, it is dropped, and the next page reads the stored record again.
  */
 const sharedRecords = new WeakMap<DraftCache, Map<string, SharedRecord>>()
+
+/** One replay at a time per story, whichever of its pages starts it: a queued save is sent once. */
+const replayLanes = new KeyedQueues()
 
 const storyKey = (uid: string, storyId: string) => JSON.stringify([uid, storyId])
 
@@ -261,7 +264,6 @@ export function useStoryDrafts(
     })
   }
 
-  const replays = new SerialQueue()
   let waiting: Promise<ReplayOutcome> | null = null
 
   /**
@@ -270,7 +272,7 @@ export function useStoryDrafts(
    */
   function replayPending(calls: ReplayCalls): Promise<ReplayOutcome> {
     if (waiting) return waiting
-    const pass = replays.run(() => {
+    const pass = replayLanes.run(storyKey(uid, storyId), () => {
       waiting = null
       return replayOnce(calls)
     })
