@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
-import { nextTick } from 'vue'
+import { defineComponent, h, nextTick, reactive } from 'vue'
 import type { SegmentRecord } from '@shell/api'
 import ChapterDetailsDialog from './ChapterDetailsDialog.vue'
 import ChapterHeading from './ChapterHeading.vue'
@@ -125,6 +125,28 @@ describe('ChapterRail', () => {
     expect(byLabel('Restore Gone')).toBeNull()
     await wrapper.findAll('.chapter-row')[1]!.trigger('click')
     expect(wrapper.emitted('select')).toEqual([['c2']])
+  })
+
+  it('redraws only the row of a chapter whose word count a save changed', async () => {
+    const story = reactive({ chapters: five.map((chapter) => ({ ...chapter })) })
+    const updates = new Map<string, number>()
+    const countUpdates = {
+      updated(this: { $options: { name?: string, __name?: string } }) {
+        const name = this.$options.name ?? this.$options.__name ?? ''
+        updates.set(name, (updates.get(name) ?? 0) + 1)
+      },
+    }
+    const page = defineComponent(() => () => h(ChapterRail, { frontMatter: [], chapters: story.chapters, selectedId: 'c1', showProof: true }))
+    const wrapper = mount(page, { attachTo: document.body, global: { plugins: [vuetify], mixins: [countUpdates] } })
+    mounted.push(wrapper)
+
+    story.chapters[2]!.word_count = 1300
+    await nextTick()
+    expect(wrapper.findAll('.chapter-row').map((row) => row.find('.v-list-item-subtitle').text()))
+      .toEqual(['1,200 words', '1,200 words', '1,300 words', '1,200 words', '1,200 words'])
+    // That row's own four buttons at most, not the twenty of the rail.
+    expect(updates.get('VListItem')).toBe(1)
+    expect(updates.get('VBtn') ?? 0).toBeLessThanOrEqual(4)
   })
 
   it('cannot split while a front-matter page is open', () => {
