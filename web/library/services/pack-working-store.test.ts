@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import type { ChapterPack } from '@library/model'
 import { SqlJsDriver } from '../storage/sql-js-driver'
 import { loadSqlJs } from '../storage/sql-js-loader'
-import { createPackWorkingStore, type PackWorkingStore, type ScratchDb } from './pack-working-store'
+import { STORE_CLOSED_TEXT, createPackWorkingStore, type PackWorkingStore, type ScratchDb } from './pack-working-store'
 import { sealed, T0 } from './testing/fixtures'
 
 // Every case builds real story databases; a busy machine running the whole suite needs more than the default.
@@ -14,10 +14,11 @@ const HOUR = 3_600_000
 async function newStore() {
   let now = T0
   let db: ScratchDb | undefined
+  let closes = 0
   const store = createPackWorkingStore({
     openDb: async () => {
       const database = new (await loadSqlJs()).Database()
-      db = { driver: new SqlJsDriver(database), close: () => database.close() }
+      db = { driver: new SqlJsDriver(database), close: () => { closes += 1; database.close() } }
       return db
     },
     now: () => now,
@@ -27,6 +28,7 @@ async function newStore() {
     store,
     advance: (ms: number) => { now += ms },
     count: async (table: string) => (await db!.driver.all<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table}`))[0]!.n,
+    closes: () => closes,
   }
 }
 
@@ -172,6 +174,30 @@ describe('PackWorkingStore', () => {
     await expect(broken.loadStoryPack(null)).rejects.toThrow('no memory')
     await expect(broken.getChapterDoc('c1')).rejects.toThrow('no memory')
     expect(openDb).toHaveBeenCalledTimes(1)
+  })
+
+  it('closes its database once the calls queued before have run, and refuses every call after', async () => {
+    const { store, closes } = await newStore()
+    const chapterId = await loadEmpty(store, 'c1')
+    const doc = await store.getChapterDoc(chapterId)
+    const editing = store.applyEdit(chapterId, {
+      order: ['b1'], changed: [{ blockId: 'b1', content: sealed('Typed last'), wordCount: 2 }],
+      baseManifestId: doc.manifestId, baseCounter: doc.counter,
+    })
+    const closing = store.close()
+    expect((await editing).pack).not.toBeNull()
+    await closing
+    await store.close()
+    expect(closes()).toBe(1)
+    await expect(store.getChapterDoc(chapterId)).rejects.toThrow(STORE_CLOSED_TEXT)
+  })
+
+  it('opens no database to close a store that was never used', async () => {
+    const openDb = vi.fn(async (): Promise<ScratchDb> => { throw new Error('not expected') })
+    const unused = createPackWorkingStore({ openDb })
+    await unused.close()
+    await expect(unused.loadStoryPack(null)).rejects.toThrow(STORE_CLOSED_TEXT)
+    expect(openDb).not.toHaveBeenCalled()
   })
 })
 

@@ -47,12 +47,15 @@ export interface PackWorkingStore {
   mergeStoryPack(pack: StoryPack): Promise<void>
   setStoryPackCounter(counter: number): void
   setPhase(status: StoryStatus): Promise<void>
+  /** Closes the database once every operation queued before has run; every later operation fails. */
   close(): Promise<void>
 }
 
 interface Scratch extends ScratchDb {
   store: StoryRepository
 }
+
+export const STORE_CLOSED_TEXT = 'The working store is closed.'
 
 const versionKey = (pack: ChapterPack) => {
   const { manifestId, counter } = packHead(pack)
@@ -67,6 +70,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
   let nextPosition = 0
   let storyPackCounter = 0
   let opening: Promise<Scratch> | undefined
+  let closed = false
 
   /** Opened by the first operation; a failure stays, so every later operation fails with it. */
   function scratch(): Promise<Scratch> {
@@ -78,7 +82,10 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
     return opening
   }
 
-  const run = <T>(task: (scratch: Scratch) => Promise<T>) => queue.run(async () => task(await scratch()))
+  const run = <T>(task: (scratch: Scratch) => Promise<T>) => queue.run(async () => {
+    if (closed) throw new Error(STORE_CLOSED_TEXT)
+    return task(await scratch())
+  })
 
   async function packChapter({ driver, store }: Scratch, chapterId: string): Promise<ChapterPack> {
     return readChapterPack(driver, chapterId, await store.getChapterPlan(chapterId))
@@ -171,6 +178,12 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
 
     setPhase: (status) => run(({ store }) => store.updateStory({ phase: status }, now())),
 
-    close: () => run(async ({ close }) => { await close() }),
+    // A store never used has no database: none is opened only to be closed.
+    close: () => queue.run(async () => {
+      if (closed) return
+      closed = true
+      const opened = await opening?.catch(() => null)
+      await opened?.close()
+    }),
   }
 }
