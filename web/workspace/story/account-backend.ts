@@ -188,6 +188,9 @@ export function accountBackend(session: AccountBackendSession) {
     async storyChanged(story) {
       await drafts.cacheStory(story)
     },
+
+    // The closed store is kept: a read of the left page still on its way fails on it rather than opening another.
+    close: () => workingStore().close(),
   }
   return { ...backend, workingStore, loadCutBin }
 }

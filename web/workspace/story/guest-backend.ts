@@ -68,5 +68,7 @@ export function guestBackend(session: StoryBackendSession): StoryBackend {
     replaceWorkingStore: async () => {},
     setPhase: () => {},
     storyChanged: async () => {},
+    // Nothing is held per visit: the local story service keeps the story file open for the next one.
+    close: async () => {},
   }
 }

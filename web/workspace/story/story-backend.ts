@@ -54,4 +54,6 @@ export interface StoryBackend {
   setPhase(status: StoryStatus): void
   /** The story record changed (sharing, protection): the copy kept for offline use follows. */
   storyChanged(story: FullStoryRecord): Promise<void>
+  /** The page was left and its saves are done: what the backend holds in memory for it is let go. */
+  close(): Promise<void>
 }

@@ -64,7 +64,7 @@ export function createStorySession(options: StorySessionOptions) {
   const uid = ref<string | null>(null)
   const guest = ref(options.local)
   let backend: StoryBackend | null = null
-  /** The page was left: a story not yet open stays closed. */
+  /** The page was left: a story not yet open stays closed, and nothing more is read into its working store. */
   let left = false
 
   const story = ref<FullStoryRecord | null>(null)
@@ -135,10 +135,11 @@ export function createStorySession(options: StorySessionOptions) {
         return
       }
       rememberLastStory(u, storyId)
+      if (left) return
       await opened().prepare(story.value)
       if (lock.gateOnLoad(story.value.encryption)) return
       await options.beforeFirstChapter()
-      await showFirstChapter()
+      if (!left) await showFirstChapter()
     } finally {
       loading.value = false
     }
@@ -319,7 +320,7 @@ export function createStorySession(options: StorySessionOptions) {
 
   /** A new working store from the server's packs, then the open chapter again; queued behind the saves in flight. */
   function replaceWorkingStore(): Promise<void> {
-    if (guest.value || !story.value) return Promise.resolve()
+    if (guest.value || !story.value || left) return Promise.resolve()
     options.editor()?.flush()
     return road.exclusive(async () => {
       await opened().replaceWorkingStore(normalizeStatus(story.value!.status))
@@ -392,10 +393,14 @@ export function createStorySession(options: StorySessionOptions) {
     void backend?.storyChanged(story.value)
   }
 
-  /** The page is left: what it started for the offline copy stops; saves still on their way finish. */
+  /**
+   * The page is left: what it started for the offline copy stops; saves still on their way finish, and then the
+   * backend lets go of what it holds (an account story's working store).
+   */
   function leave(): void {
     left = true
     drafts.value.leave()
+    void road.exclusive(async () => { await backend?.close() })
   }
 
   return {
