@@ -1,12 +1,10 @@
 // The account save road end to end below the page: the real savers, offline queue and working store against the
 // service stand-in, with its fault switches standing in for a refusing server and a lost connection. Each case
 // is one way a writer's text used to be lost.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
-import { startStandin } from '../../standin/server.mjs'
-import { setApiBase } from '@shell/api-base'
+import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
 import { storyApi } from '@library/services/story-api'
-import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph, textOf } from './testing/account-road'
+import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph, textOf, useStandinService } from './testing/account-road'
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
 
@@ -15,23 +13,10 @@ vi.mock('@shell/session/firebase', () => ({ getClientAuth: () => ({ currentUser:
 
 const UID = 'road-writer'
 
-let standin: Awaited<ReturnType<typeof startStandin>>
-
-beforeAll(async () => {
-  standin = await startStandin()
-  setApiBase(standin.url)
-})
-
-afterAll(async () => {
-  await standin.close()
-})
+const standin = useStandinService()
 
 beforeEach(() => {
   session.user = { uid: UID, getIdToken: async () => emulatorToken(UID) }
-})
-
-afterEach(() => {
-  standin.faults.clear()
 })
 
 async function newStory(chapters = 1) {

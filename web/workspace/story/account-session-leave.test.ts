@@ -1,15 +1,13 @@
 // The story session of an account story left by the writer, against the service stand-in: the real session with its
 // save lane, account backend, working store and offline queue. The page's working store is an in-memory database:
 // it must close when the page is left, but only after the saves the page reported have used it.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
+import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import type { SqlJsStatic } from 'sql.js'
-import { startStandin } from '../../standin/server.mjs'
-import { setApiBase } from '@shell/api-base'
 import { useUserState } from '@shell/session/user-state'
 import type { DraftCache } from '@library/drafts/draft-cache'
 import { storyApi } from '@library/services/story-api'
-import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph } from './testing/account-road'
+import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph, useStandinService } from './testing/account-road'
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
 
@@ -52,16 +50,7 @@ const { createStorySession } = await import('./story-session')
 
 const UID = 'leaving-writer'
 
-let standin: Awaited<ReturnType<typeof startStandin>>
-
-beforeAll(async () => {
-  standin = await startStandin()
-  setApiBase(standin.url)
-})
-
-afterAll(async () => {
-  await standin.close()
-})
+const standin = useStandinService()
 
 beforeEach(() => {
   session.user = { uid: UID, getIdToken: async () => emulatorToken(UID) }
@@ -69,10 +58,6 @@ beforeEach(() => {
   engine.open.clear()
   setActivePinia(createPinia())
   useUserState().uid = UID
-})
-
-afterEach(() => {
-  standin.faults.clear()
 })
 
 const newStory = async () => (await storyApi.createStory(UID, 'Harbour')).id

@@ -1,10 +1,8 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { startStandin } from '../../standin/server.mjs'
-import { setApiBase } from '@shell/api-base'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
-import { createDraftCache, type DraftCache } from '@library/drafts/draft-cache'
 import { storyApi } from '@library/services/story-api'
 import { useStoryDrafts, type ReplayCalls } from './use-story-drafts'
+import { emulatorToken, memoryDraftCache, useStandinService } from './testing/account-road'
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
 
@@ -13,36 +11,11 @@ vi.mock('@shell/session/firebase', () => ({ getClientAuth: () => ({ currentUser:
 
 const UID = 'writer-uid'
 
-function emulatorToken(uid: string): string {
-  const seconds = Math.floor(Date.now() / 1000)
-  const part = (value: unknown) => Buffer.from(JSON.stringify(value)).toString('base64url')
-  return `${part({ alg: 'none', typ: 'JWT' })}.${part({
-    iss: 'https://securetoken.google.com/demo-inkwold', aud: 'demo-inkwold', sub: uid, iat: seconds, exp: seconds + 3600,
-  })}.`
-}
-
-let standin: { url: string, close(): Promise<void> }
-
-beforeAll(async () => {
-  standin = await startStandin()
-  setApiBase(standin.url)
-})
-
-afterAll(async () => {
-  await standin.close()
-})
+useStandinService()
 
 beforeEach(() => {
   session.user = { uid: UID, getIdToken: async () => emulatorToken(UID) }
 })
-
-function memoryCache(): DraftCache & { files: Map<string, string> } {
-  const files = new Map<string, string>()
-  return Object.assign(createDraftCache({
-    read: async (path) => files.get(path) ?? null,
-    write: async (path, text) => { files.set(path, text) },
-  }), { files })
-}
 
 /** The pack after one save on top of `pack`: one more revision of block "b", the counter one higher. */
 async function edited(pack: ChapterPack, text: string): Promise<ChapterPack> {
@@ -65,7 +38,7 @@ async function newStory(chapters = 1) {
   // A new story comes with its first chapter.
   for (let i = 1; i < chapters; i++) await storyApi.addSegment(UID, story.id)
   const full = await storyApi.fetchStory(UID, story.id)
-  const cache = memoryCache()
+  const cache = memoryDraftCache()
   const drafts = useStoryDrafts(UID, story.id, async () => cache)
   await drafts.cacheStory(full)
   const calls: ReplayCalls = {
@@ -188,10 +161,11 @@ describe('useStoryDrafts', () => {
   })
 
   it('answers neutral values for a signed-out page and replays nothing', async () => {
-    const cache = memoryCache()
+    const files = new Map<string, string>()
+    const cache = memoryDraftCache(files)
     const drafts = useStoryDrafts('', 'story', async () => cache)
     await drafts.cacheStory({ id: 'story' } as never)
-    expect(cache.files.size).toBe(0)
+    expect(files.size).toBe(0)
     expect(await drafts.loadFallback()).toBeNull()
     expect(await drafts.queueSave('c', { pack: {} as ChapterPack, base: { manifestId: 'm', counter: 0 }, word_count: 0 })).toBe(false)
     expect(await drafts.replayPending({} as ReplayCalls)).toBe('drained')

@@ -2,6 +2,9 @@
 // own account backend (its working store, savers and chapter reads) over the real story service calls and the
 // real offline queue on an in-memory draft cache. Only the session's save lane and the page are left out.
 
+import { afterAll, afterEach, beforeAll } from 'vitest'
+import { startStandin, type Faults, type Standin } from '../../../standin/server.mjs'
+import { setApiBase } from '@shell/api-base'
 import {
   countWords, openContent, sealContent, unwrapContent, wrapContent,
   type ChapterPack, type ManuscriptDoc, type NodeJSON, type SealedEnvelope,
@@ -12,6 +15,28 @@ import { accountBackend } from '../account-backend'
 import { diffChapter, underRowId } from '../chapter-diff'
 import type { SaverResult } from '../savers'
 import { useStoryDrafts, type ReplayCalls } from '../use-story-drafts'
+
+/**
+ * Starts the service stand-in for the test file and points the API client at it; its fault switches are cleared
+ * after each test, so one refusal never leaks into the next case.
+ */
+export function useStandinService(): { readonly faults: Faults } {
+  let standin: Standin | undefined
+  beforeAll(async () => {
+    standin = await startStandin()
+    setApiBase(standin.url)
+  })
+  afterEach(() => standin?.faults.clear())
+  afterAll(async () => {
+    await standin?.close()
+  })
+  return {
+    get faults() {
+      if (!standin) throw new Error('The stand-in is not started yet: use its faults inside a test.')
+      return standin.faults
+    },
+  }
+}
 
 /** An unsigned ID token the stand-in accepts for `uid` (the identity emulator's form). */
 export function emulatorToken(uid: string): string {
