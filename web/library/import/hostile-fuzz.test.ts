@@ -68,7 +68,9 @@ async function fuzz(cases: number, original: Uint8Array, read: (bytes: Uint8Arra
   return outcomes
 }
 
-describe('damaged files through their readers', { timeout: 60_000 }, () => {
+// The limit is there to catch a hang, not to time the readers: the thousand story files take 10-20 s alone and
+// over 100 s on a machine busy with other test files.
+describe('damaged files through their readers', { timeout: 240_000 }, () => {
   it('story files', async () => {
     const content = await sealContent(wrapContent({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'It rained.' }] }] }), null)
     const chapters: BundleChapter[] = ['One', 'Two'].map((title) => ({ kind: 'chapter', title, pack: newChapterPack(content, 2, 'drafting', 1) }))
