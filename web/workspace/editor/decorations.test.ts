@@ -99,7 +99,7 @@ describe('proofDecorationsPlugin', () => {
   })
 })
 
-/** Flags every word listed, wherever it occurs; counts the texts it was asked about. */
+/** Flags every word listed, wherever it occurs; keeps the texts it was asked about, one call's blocks joined by a line break. */
 function fakeEngine(unknown: string[]): SpellEngine & { checked: string[] } {
   const checked: string[] = []
   return {
@@ -137,7 +137,7 @@ describe('spellcheckPlugin', () => {
     expect(marked(state)).toEqual(['Teh', 'wrold', 'ab'])
     const [, wrold] = spellcheckKey.getState(state)!.set.find()
     expect(state.doc.textBetween(wrold!.from, wrold!.to)).toBe('wrold')
-    expect(engine.checked).toEqual(['Teh \ufffc wrold', 'ab'])
+    expect(engine.checked).toEqual(['Teh \ufffc wrold\nab'])
   })
 
   it('spares the words being typed until the caret moves, and re-checks only the changed block', () => {
@@ -151,7 +151,7 @@ describe('spellcheckPlugin', () => {
     expect(marked(state)).toEqual(['Teh', 'wrold'])
     expect(engine.checked).toEqual(['Teh wrold'])
     state = state.apply(state.tr.setMeta(SPELLCHECK_REFRESH, true))
-    expect(engine.checked).toEqual(['Teh wrold', 'Teh wrold', 'Fine'])
+    expect(engine.checked).toEqual(['Teh wrold', 'Teh wrold\nFine'])
   })
 
   it('a refresh replaces the marks of every block it checks again, each mark once', () => {
@@ -179,14 +179,14 @@ describe('spellcheckPlugin', () => {
   })
 
   it('a refresh of a long chapter checks the first slice at once and the rest in idle time, an edit between slices included', async () => {
-    // Each check moves the clock on by a quarter of a millisecond: some thirty blocks fill a slice.
+    // Each block checked moves the clock on by a tenth of a millisecond: some eighty blocks fill a slice.
     let clock = 0
     const now = vi.spyOn(performance, 'now').mockImplementation(() => clock)
     const flagging = fakeEngine(['wrold'])
-    const engine: SpellEngine & { checked: string[] } = {
-      checked: flagging.checked,
+    const blocksChecked = () => flagging.checked.flatMap((text) => text.split('\n')).length
+    const engine: SpellEngine = {
       checkText(text) {
-        clock += 0.25
+        clock += 0.1 * text.split('\n').length
         return flagging.checkText(text)
       },
     }
@@ -198,11 +198,11 @@ describe('spellcheckPlugin', () => {
     try {
       loaded = engine
       view.dispatch(view.state.tr.setMeta(SPELLCHECK_REFRESH, true))
-      const firstSlice = engine.checked.length
+      const firstSlice = blocksChecked()
       expect(firstSlice).toBeGreaterThan(0)
       expect(firstSlice).toBeLessThan(blocks.length)
       view.dispatch(view.state.tr.insertText('A ', 1))
-      await vi.waitFor(() => expect(engine.checked.length).toBeGreaterThanOrEqual(blocks.length + 1), { timeout: 10000 })
+      await vi.waitFor(() => expect(blocksChecked()).toBeGreaterThanOrEqual(blocks.length + 1), { timeout: 10000 })
       const marks = spellcheckKey.getState(view.state)!.set.find()
       expect(marks).toHaveLength(blocks.length)
       expect(marks.every((mark) => view.state.doc.textBetween(mark.from, mark.to) === 'wrold')).toBe(true)

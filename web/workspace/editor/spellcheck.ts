@@ -70,53 +70,100 @@ function typingZone(selection: Selection): [number, number] | null {
 const CACHE_SIZE = 64
 type CheckCache = Map<string, { text: string, spans: ArrayLike<number> }>
 
-function spansOf(engine: SpellEngine, cache: CheckCache, id: string | null, text: string): ArrayLike<number> {
-  const cached = id ? cache.get(id) : undefined
-  if (cached && cached.text === text) return cached.spans
-  const spans = engine.checkText(text)
-  if (id) {
-    cache.delete(id)
-    cache.set(id, { text, spans })
-    if (cache.size > CACHE_SIZE) cache.delete(cache.keys().next().value!)
-  }
-  return spans
-}
+const NO_SPANS: ArrayLike<number> = []
+/** Joins the texts of one engine call: it is neither a letter, a digit nor a joiner, so no word crosses it. */
+const TEXT_SEPARATOR = '\n'
 
-/** The marks of the top-level block at `start`, leaving out those overlapping `zone`. */
-function blockMarks(block: Node, start: number, engine: SpellEngine, cache: CheckCache, zone: [number, number] | null): Decoration[] {
-  if (!BLOCK_TYPES.includes(block.type.name)) return []
-  const { text, runs } = blockText(block)
-  if (text === '') return []
-  const spans = spansOf(engine, cache, block.attrs.block_id || null, text)
-  const marks: Decoration[] = []
-  for (let i = 0; i + 1 < spans.length; i += 2) {
-    const wordStart = spans[i]!
-    const wordEnd = spans[i + 1]!
-    const from = positionOf(runs, wordStart)
-    const to = positionOf(runs, wordEnd)
-    if (from === null || to === null || to <= from) continue
-    const mark = Decoration.inline(start + 1 + from, start + 1 + to, { class: 'spell-error' }, { word: text.slice(wordStart, wordEnd) })
-    if (!zone || !(mark.from < zone[1] && mark.to > zone[0])) marks.push(mark)
+/**
+ * The spans of each text, from one engine call over all of them: for texts as short as paragraphs, a call of its
+ * own per text costs about as much again as the check itself.
+ */
+function spansOfEach(engine: SpellEngine, texts: string[]): ArrayLike<number>[] {
+  if (texts.length === 1) return [engine.checkText(texts[0]!)]
+  const joined = engine.checkText(texts.join(TEXT_SEPARATOR))
+  const each: ArrayLike<number>[] = []
+  let next = 0
+  let start = 0
+  for (const text of texts) {
+    const end = start + text.length
+    if (next < joined.length && joined[next]! < end) {
+      const spans: number[] = []
+      for (; next + 1 < joined.length && joined[next]! < end; next += 2) spans.push(joined[next]! - start, joined[next + 1]! - start)
+      each.push(spans)
+    } else {
+      each.push(NO_SPANS)
+    }
+    start = end + TEXT_SEPARATOR.length
   }
-  return marks
+  return each
 }
 
 /** A top-level block and its start. */
 interface Block { node: Node, pos: number }
 
+/** A block to mark: its text and runs, and the range whose marks it leaves out. */
+interface Checked { block: Block, text: string, runs: Run[], zone: [number, number] | null }
+
+/** Each block's spans: the cached ones for texts unchanged since they were checked, the others from one engine call. */
+function spansOfBlocks(engine: SpellEngine, cache: CheckCache, blocks: Checked[]): ArrayLike<number>[] {
+  const spans: ArrayLike<number>[] = []
+  const asked: number[] = []
+  blocks.forEach(({ block, text }, i) => {
+    const id: string | null = block.node.attrs.block_id
+    const cached = id ? cache.get(id) : undefined
+    if (cached && cached.text === text) spans[i] = cached.spans
+    else asked.push(i)
+  })
+  if (asked.length === 0) return spans
+  const answers = spansOfEach(engine, asked.map((i) => blocks[i]!.text))
+  asked.forEach((i, answer) => {
+    spans[i] = answers[answer]!
+    const id = blocks[i]!.block.node.attrs.block_id
+    if (!id) return
+    cache.delete(id)
+    cache.set(id, { text: blocks[i]!.text, spans: spans[i] })
+    if (cache.size > CACHE_SIZE) cache.delete(cache.keys().next().value!)
+  })
+  return spans
+}
+
+/** The marks of `blocks` (top-level), each leaving out those overlapping its zone. */
+function marksOf(engine: SpellEngine, cache: CheckCache, blocks: Iterable<Block>, zoneOf: (block: Block) => [number, number] | null): Decoration[] {
+  const checked: Checked[] = []
+  for (const block of blocks) {
+    if (!BLOCK_TYPES.includes(block.node.type.name)) continue
+    const { text, runs } = blockText(block.node)
+    if (text !== '') checked.push({ block, text, runs, zone: zoneOf(block) })
+  }
+  const spans = spansOfBlocks(engine, cache, checked)
+  const marks: Decoration[] = []
+  checked.forEach(({ block, text, runs, zone }, i) => {
+    const blockSpans = spans[i]!
+    for (let j = 0; j + 1 < blockSpans.length; j += 2) {
+      const wordStart = blockSpans[j]!
+      const wordEnd = blockSpans[j + 1]!
+      const from = positionOf(runs, wordStart)
+      const to = positionOf(runs, wordEnd)
+      if (from === null || to === null || to <= from) continue
+      const start = block.pos + 1
+      const mark = Decoration.inline(start + from, start + to, { class: 'spell-error' }, { word: text.slice(wordStart, wordEnd) })
+      if (!zone || !(mark.from < zone[1] && mark.to > zone[0])) marks.push(mark)
+    }
+  })
+  return marks
+}
+
 /**
- * The marks with those of `blocks` checked again, each block when the walk reaches it. The old marks are looked up
- * once per run of adjacent blocks: each lookup walks the set from the document's start.
+ * The marks with those of `blocks` replaced by `fresh`. The old marks are looked up once per run of adjacent
+ * blocks: each lookup walks the set from the document's start.
  */
-function recheck(set: DecorationSet, doc: Node, blocks: Iterable<Block>, check: (block: Block) => Decoration[]): DecorationSet {
+function replaceMarks(set: DecorationSet, doc: Node, blocks: Iterable<Block>, fresh: Decoration[]): DecorationSet {
   const runs: [number, number][] = []
-  const fresh: Decoration[] = []
   for (const block of blocks) {
     const end = block.pos + block.node.nodeSize
     const last = runs.at(-1)
     if (last && last[1] === block.pos) last[1] = end
     else runs.push([block.pos, end])
-    fresh.push(...check(block))
   }
   const stale = runs.flatMap(([from, to]) => set.find(from, to))
   return set.remove(stale).add(doc, fresh)
@@ -131,26 +178,32 @@ function blockAt(doc: Node, pos: number | null): Block | null {
 
 /** Checking the whole document (after a refresh) goes in slices of about this long, in idle time... */
 const SLICE_MS = 8
-/** ...and of at least this many blocks, so a short chapter is checked at once whatever the machine's load. */
+/**
+ * ...in steps of this many blocks, each step one engine call; the first step is checked whatever the time, so a
+ * short chapter is checked at once however busy the machine.
+ */
 const SLICE_BLOCKS = 40
 /** A transaction touching more blocks than this has them checked in idle time, like a refresh. */
 const TOUCHED_AT_ONCE = 100
 const SWEEP = 'sweep'
 
 /**
- * The blocks from `from` on, for as long as the slice lasts (time spent on each one counts); `reached.pos` is then
- * where the next slice begins, or null when the walk got to the end.
+ * Checks the blocks from `from` on, a step at a time, for as long as the slice lasts (time spent on each step
+ * counts); `reached` is where the next slice begins, or null when the walk got to the end.
  */
-function* sliceFrom(doc: Node, from: number, reached: { pos: number | null }): Generator<Block> {
+function checkSlice(doc: Node, from: number, check: (step: Block[]) => void): { reached: number | null } {
   const deadline = performance.now() + SLICE_MS
   let { index, offset } = doc.childAfter(from)
-  for (let checked = 0; index < doc.childCount && (checked < SLICE_BLOCKS || performance.now() < deadline); checked++) {
-    const node = doc.child(index)
-    yield { node, pos: offset }
-    offset += node.nodeSize
-    index++
-  }
-  reached.pos = index < doc.childCount ? offset : null
+  do {
+    const step: Block[] = []
+    for (; index < doc.childCount && step.length < SLICE_BLOCKS; index++) {
+      const node = doc.child(index)
+      step.push({ node, pos: offset })
+      offset += node.nodeSize
+    }
+    check(step)
+  } while (index < doc.childCount && performance.now() < deadline)
+  return { reached: index < doc.childCount ? offset : null }
 }
 
 /**
@@ -166,10 +219,13 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
   function sweep(state: EditorState, checking: SpellEngine, next: SpellcheckState): SpellcheckState {
     if (next.sweepFrom === null) return next
     const zone = next.typingBlock === null ? null : typingZone(state.selection)
-    const reached = { pos: null as number | null }
-    const set = recheck(next.set, state.doc, sliceFrom(state.doc, next.sweepFrom, reached), ({ node, pos }) =>
-      blockMarks(node, pos, checking, cache, zone))
-    return { ...next, set, sweepFrom: reached.pos }
+    const blocks: Block[] = []
+    const fresh: Decoration[] = []
+    const { reached } = checkSlice(state.doc, next.sweepFrom, (step) => {
+      blocks.push(...step)
+      fresh.push(...marksOf(checking, cache, step, () => zone))
+    })
+    return { ...next, set: replaceMarks(next.set, state.doc, blocks, fresh), sweepFrom: reached }
   }
 
   function edit(tr: Transaction, previous: SpellcheckState, state: EditorState, checking: SpellEngine): SpellcheckState {
@@ -186,8 +242,9 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
     }
     const zone = typingZone(state.selection)
     const headBlock = zone && blockAt(doc, zone[0])?.pos
+    const fresh = marksOf(checking, cache, blocks.values(), ({ pos }) => (pos === headBlock ? zone : null))
     return {
-      set: recheck(set, doc, blocks.values(), ({ node, pos }) => blockMarks(node, pos, checking, cache, pos === headBlock ? zone : null)),
+      set: replaceMarks(set, doc, blocks.values(), fresh),
       typingBlock: headBlock != null && blocks.has(headBlock) ? headBlock : null,
       sweepFrom,
     }
@@ -215,8 +272,8 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
         if (tr.getMeta(spellcheckKey) === SWEEP) return sweep(newState, checking, previous)
         if (previous.typingBlock !== null && !newState.selection.eq(oldState.selection)) {
           const typed = blockAt(newState.doc, previous.typingBlock)
-          const set = recheck(previous.set, newState.doc, typed ? [typed] : [], ({ node, pos }) =>
-            blockMarks(node, pos, checking, cache, null))
+          const blocks = typed ? [typed] : []
+          const set = replaceMarks(previous.set, newState.doc, blocks, marksOf(checking, cache, blocks, () => null))
           return { ...previous, set, typingBlock: null }
         }
         return previous
