@@ -69,8 +69,9 @@ class Lexicon {
 
   // Recent answers of the known-word test, direct-mapped by the normalised word's hash: prose repeats its
   // words, and a hit saves the word-list walk (a miss in memory on every byte). The slots hold the words'
-  // bytes inline, so neither a hit nor a miss allocates; longer words are not kept. 32,768 slots of 32 bytes
-  // (1 MiB) keep a novel's vocabulary. Emptied whenever the custom words change.
+  // bytes inline, so neither a hit nor a miss allocates; longer words are not kept. 65,536 slots of 32 bytes
+  // (2 MiB) keep a novel's vocabulary: the benchmark's 1.5 M words have some 55,000 distinct ones, and half as
+  // many slots lose some 7% of the checks' speed to collisions. Emptied whenever the custom words change.
   static constexpr size_t kCachedWordBytes = 26;
   struct CachedAnswer {
     uint32_t hash = 0;
@@ -79,7 +80,7 @@ class Lexicon {
     char bytes[kCachedWordBytes] = {};
   };
   static_assert(sizeof(CachedAnswer) == 32);
-  static constexpr size_t kAnswerCacheSlots = 32768;
+  static constexpr size_t kAnswerCacheSlots = 65536;
   mutable std::vector<CachedAnswer> answer_cache_ = std::vector<CachedAnswer>(kAnswerCacheSlots);
   mutable std::string normalized_;     // the word being checked, normalised
   mutable std::vector<Token> tokens_;  // the words of the text being checked
