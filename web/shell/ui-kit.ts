@@ -1,10 +1,29 @@
-// The UI kit (Vuetify) as the app creates it: every component and the directives the app uses, the icon set
-// and the themes. The Nuxt plugin and the editor's test page both build it here, so a test page lays out the
-// editor exactly as the app does.
+// The UI kit (Vuetify) as the app creates it: the components and directives the app uses, the icon set and the
+// themes. The Nuxt plugin and the editor's test page both build it here, so a test page lays out the editor exactly
+// as the app does.
 import { createVuetify } from 'vuetify'
-import * as components from 'vuetify/components'
+import {
+  VAlert, VApp, VAppBar, VAvatar, VBadge, VBtn, VBtnToggle, VCard, VCardActions, VCardItem, VCardSubtitle, VCardText,
+  VCardTitle, VCheckbox, VChip, VCol, VCombobox, VDialog, VDivider, VExpansionPanel, VExpansionPanelText,
+  VExpansionPanelTitle, VExpansionPanels, VFileInput, VForm, VIcon, VImg, VList, VListItem, VListItemSubtitle,
+  VListItemTitle, VListSubheader, VMain, VMenu, VNavigationDrawer, VProgressCircular, VProgressLinear, VRadio,
+  VRadioGroup, VRow, VSelect, VSnackbar, VSpacer, VTextField, VTextarea, VTooltip, VVirtualScroll,
+} from 'vuetify/components'
 import { ClickOutside, Intersect, Mutate, Resize, Ripple, Scroll, Tooltip, Touch } from 'vuetify/directives'
 import { aliases, mdi } from 'vuetify/iconsets/mdi'
+
+// The components the app's templates use, registered under their tag names (<v-btn> is VBtn). Only these are built
+// into the app, with their styles: the whole kit would cost every window its unused style rules and code.
+const components = {
+  VAlert, VApp, VAppBar, VAvatar, VBadge, VBtn, VBtnToggle, VCard, VCardActions, VCardItem, VCardSubtitle, VCardText,
+  VCardTitle, VCheckbox, VChip, VCol, VCombobox, VDialog, VDivider, VExpansionPanel, VExpansionPanelText,
+  VExpansionPanelTitle, VExpansionPanels, VFileInput, VForm, VIcon, VImg, VList, VListItem, VListItemSubtitle,
+  VListItemTitle, VListSubheader, VMain, VMenu, VNavigationDrawer, VProgressCircular, VProgressLinear, VRadio,
+  VRadioGroup, VRow, VSelect, VSnackbar, VSpacer, VTextField, VTextarea, VTooltip, VVirtualScroll,
+}
+
+/** The UI kit's one theme (see the themes below); a plain element drawn with the kit's classes names it too. */
+export const KIT_THEME = 'dark'
 
 /** `cspNonce`: the nonce the UI kit puts on its theme's style element (the desktop host's policy asks for it). */
 export function createUiKit({ cspNonce }: { cspNonce?: string } = {}) {
@@ -14,7 +33,7 @@ export function createUiKit({ cspNonce }: { cspNonce?: string } = {}) {
     icons: { defaultSet: 'mdi', aliases, sets: { mdi } },
     // The UI kit stays in its "dark" theme for good: colour themes rewrite that theme's variables instead.
     theme: {
-      defaultTheme: 'dark',
+      defaultTheme: KIT_THEME,
       cspNonce,
       themes: {
         dark: { colors: { 'proof-touched': '#B388FF' } },
