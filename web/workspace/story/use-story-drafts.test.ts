@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
+import { createDraftCache } from '@library/drafts/draft-cache'
 import { storyApi } from '@library/services/story-api'
 import { useStoryDrafts, type ReplayCalls } from './use-story-drafts'
 import { emulatorToken, memoryDraftCache, useStandinService } from './testing/account-road'
@@ -49,6 +50,8 @@ async function newStory(chapters = 1) {
   }
   const server = (segmentId: string) => storyApi.fetchChapterPack(UID, story.id, segmentId)
   const stored = async () => (await cache.readStory(UID, story.id))!
+  // The story is written in the background.
+  await vi.waitFor(async () => expect(await cache.readStory(UID, story.id)).not.toBeNull(), { timeout: 10_000 })
   return { story: full, ids: full.segments.map((segment) => segment.id), cache, drafts, calls, server, stored }
 }
 
@@ -190,5 +193,41 @@ describe('useStoryDrafts', () => {
     await drafts.cacheSegment(ids[0]!, fetched)
     const queued = await queueEdit(drafts, ids[0]!, fetched.pack, 'queued')
     expect(await drafts.segmentFallback(ids[0]!)).toEqual({ pack: queued, ...packHead(queued) })
+  })
+
+  it('stores a chapter kept while the page opens once the page has shown it, but a queued save at once with it', async () => {
+    const { ids, drafts, server, stored } = await newStory(2)
+    const release = drafts.holdBackgroundWrites()
+    const fetched = await server(ids[1]!)
+    await drafts.cacheSegment(ids[1]!, fetched, 'background')
+    await new Promise((resolve) => setTimeout(resolve, 50))
+    expect((await stored()).contents[ids[1]!]).toBeUndefined()
+
+    const queued = await queueEdit(drafts, ids[0]!, (await server(ids[0]!)).pack, 'typed while it opened')
+    const record = await stored()
+    expect(record.pending.map((entry) => entry.pack)).toEqual([queued])
+    expect(record.contents[ids[1]!]).toEqual(fetched)
+    release()
+  })
+
+  it('keeps a left page\'s record for the next page of the story until its background write is stored', async () => {
+    const files = new Map<string, string>()
+    let finishWrites = () => {}
+    const writesDone = new Promise<void>((resolve) => { finishWrites = resolve })
+    const slow = createDraftCache({
+      read: async (path) => files.get(path) ?? null,
+      write: async (path, text) => { await writesDone; files.set(path, text) },
+    })
+    const { story, ids, cache, server } = await newStory()
+    const first = useStoryDrafts(UID, story.id, async () => slow)
+    files.set(`drafts/${UID}/${story.id}.json`, JSON.stringify(await cache.readStory(UID, story.id)))
+    const fetched = await server(ids[0]!)
+    await first.cacheSegment(ids[0]!, fetched, 'background')
+    first.leave()
+
+    const next = useStoryDrafts(UID, story.id, async () => slow)
+    expect(await next.segmentFallback(ids[0]!)).toEqual(fetched)
+    finishWrites()
+    await vi.waitFor(() => expect(JSON.parse(files.get(`drafts/${UID}/${story.id}.json`)!).contents[ids[0]!]).toEqual(fetched), { timeout: 10_000 })
   })
 })

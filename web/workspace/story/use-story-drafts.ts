@@ -9,6 +9,7 @@ import {
 } from '@library/drafts/draft-cache'
 import type { StoryRecord } from '@shell/api'
 import { KeyedQueues } from '@shell/serial-queue'
+import { recordWrites, type RecordWrites, type WriteWhen } from './record-writes'
 
 export type ReplayOutcome = 'drained' | 'still-offline' | 'conflict' | 'conflicts-preserved' | 'cuts-merged'
 
@@ -33,7 +34,7 @@ class StillOffline extends Error {
   }
 }
 
-type Held = { cache: DraftCache, record: StoryDraft | null }
+type Held = { cache: DraftCache, record: StoryDraft | null, writes: RecordWrites }
 type SharedRecord = { reading: Promise<Held>, holders: number }
 
 /**
@@ -48,12 +49,28 @@ const replayLanes = new KeyedQueues()
 
 const storyKey = (uid: string, storyId: string) => JSON.stringify([uid, storyId])
 
+/** Reads the story's record, with the one lane its writes take. */
+async function readShared(cache: DraftCache, uid: string, storyId: string, now: () => number): Promise<Held> {
+  const held: Held = {
+    cache,
+    record: await cache.readStory(uid, storyId),
+    writes: recordWrites(async () => {
+      const record = held.record!
+      record.cached_at = now()
+      await cache.writeStory(uid, storyId, record)
+    }),
+  }
+  return held
+}
+
+type Hold = { held: Promise<Held>, release(): void }
+
 /** The story's shared record (read now when no one holds it), held until `release` is called. */
-function holdSharedRecord(cache: DraftCache, uid: string, storyId: string): { held: Promise<Held>, release(): void } {
+function holdSharedRecord(cache: DraftCache, uid: string, storyId: string, now: () => number): Hold {
   let records = sharedRecords.get(cache)
   if (!records) sharedRecords.set(cache, records = new Map())
   const key = storyKey(uid, storyId)
-  const shared = records.get(key) ?? { reading: cache.readStory(uid, storyId).then((record) => ({ cache, record })), holders: 0 }
+  const shared = records.get(key) ?? { reading: readShared(cache, uid, storyId, now), holders: 0 }
   records.set(key, shared)
   shared.holders += 1
   let released = false
@@ -76,24 +93,30 @@ export function useStoryDrafts(
   /** What stopped the last replay that answered "still-offline" (a lost connection or a refusal); null otherwise. */
   let lastFailure: unknown = null
   /** The page keeps the shared record from its first use until it is left. */
-  let pageHold: { release(): void } | null = null
+  let pageHold: Hold | null = null
   let left = false
 
-  async function write(held: Held): Promise<void> {
+  /**
+   * Stores the record as it stands. A background write is not waited for: it keeps the record held until it is
+   * stored, so that a page opened meanwhile works on this copy rather than on an older one read from storage.
+   */
+  function write(held: Held, when: WriteWhen = 'now'): Promise<void> {
     const record = held.record!
-    record.cached_at = now()
     hasPending.value = record.pending.length > 0 || record.pending_story_pack !== null
-    await held.cache.writeStory(uid, storyId, record)
+    if (when === 'now') return held.writes.request('now')
+    const keep = holdSharedRecord(held.cache, uid, storyId, now)
+    void held.writes.request('background').catch(warn).finally(keep.release)
+    return Promise.resolve()
   }
 
   /** Runs `task` with the cache and the story's record (null when none is stored); a failure is logged and answers the neutral value. */
   async function withHeld<T>(neutral: T, task: (held: Held) => Promise<T>): Promise<T> {
-    let hold: { held: Promise<Held>, release(): void } | null = null
+    let hold: Hold | null = null
     try {
       const cache = uid ? await cacheSource() : null
       if (!cache) return neutral
-      if (!left) pageHold ??= holdSharedRecord(cache, uid, storyId)
-      hold = holdSharedRecord(cache, uid, storyId)
+      if (!left) pageHold ??= holdSharedRecord(cache, uid, storyId, now)
+      hold = holdSharedRecord(cache, uid, storyId, now)
       return await task(await hold.held)
     } catch (error) {
       warn(error)
@@ -104,8 +127,8 @@ export function useStoryDrafts(
   }
 
   /** Runs `task` with the story's record; answers the neutral value when none is stored. */
-  const withRecord = <T>(neutral: T, task: (held: { cache: DraftCache, record: StoryDraft }) => Promise<T>): Promise<T> =>
-    withHeld(neutral, async (held) => (held.record ? task(held as { cache: DraftCache, record: StoryDraft }) : neutral))
+  const withRecord = <T>(neutral: T, task: (held: Held & { record: StoryDraft }) => Promise<T>): Promise<T> =>
+    withHeld(neutral, async (held) => (held.record ? task(held as Held & { record: StoryDraft }) : neutral))
 
   /** The page is left: it stops fetching chapters for the offline copy, and no longer keeps the record in memory. */
   function leave(): void {
@@ -114,16 +137,31 @@ export function useStoryDrafts(
     pageHold = null
   }
 
-  // An existing record is changed in place: a replay working on it meanwhile keeps the same one.
+  /** Background writes wait until the answer is called: the page is opening the story or a chapter. */
+  function holdBackgroundWrites(): () => void {
+    let release: (() => void) | null = null
+    let released = false
+    void withHeld(undefined, async (held) => {
+      if (!released) release = held.writes.hold()
+    })
+    return () => {
+      released = true
+      release?.()
+    }
+  }
+
+  // An existing record is changed in place: a replay working on it meanwhile keeps the same one. The story is the
+  // server's: it is written in the background.
   const cacheStory = (story: StoryRecord) => withHeld(undefined, async (held) => {
     if (held.record) held.record.story = story
     else held.record = { version: DRAFT_CACHE_VERSION, cached_at: now(), story, contents: {}, pending: [], pending_story_pack: null }
-    await write(held)
+    await write(held, 'background')
   })
 
-  const cacheSegment = (segmentId: string, entry: ChapterHead) => withRecord(undefined, async (held) => {
+  /** Keeps a pack the server holds; `background` when the page need not wait for it to be stored. */
+  const cacheSegment = (segmentId: string, entry: ChapterHead, when: WriteWhen = 'now') => withRecord(undefined, async (held) => {
     held.record.contents[segmentId] = entry
-    await write(held)
+    await write(held, when)
   })
 
   const loadFallback = () => withRecord<StoryRecord | null>(null, async ({ record }) => {
@@ -178,7 +216,7 @@ export function useStoryDrafts(
         const { record } = held
         if (record.contents[segmentId] || record.pending.some((entry) => entry.segment_id === segmentId)) continue
         record.contents[segmentId] = await fetch(segmentId)
-        await write(held)
+        await write(held, 'background')
       }
     })
 
@@ -282,7 +320,7 @@ export function useStoryDrafts(
 
   return {
     offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, queuedPack, hasPendingSave, queueSave,
-    queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure, leave,
+    queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure, leave, holdBackgroundWrites,
   }
 }
 
