@@ -16,6 +16,7 @@ import { accountPassRecorder } from '@workspace/proofreading/pass-recorders'
 import { loadAccountChapter } from './account-chapter'
 import { accountChapterSaver, type AccountSaverParts } from './savers'
 import type { StoryBackend, StoryBackendSession } from './story-backend'
+import type { WriteWhen } from './record-writes'
 import type { ReplayOutcome, StoryDrafts } from './use-story-drafts'
 
 export interface AccountBackendSession extends StoryBackendSession {
@@ -61,9 +62,9 @@ export function accountBackend(session: AccountBackendSession) {
     await workingStore().setPhase(status).catch((error) => console.warn('story pack: phase not set', error))
   }
 
-  function cacheSegment(chapterId: string, entry: { pack: ChapterPack, manifestId: string, counter: number }) {
+  function cacheSegment(chapterId: string, entry: { pack: ChapterPack, manifestId: string, counter: number }, when: WriteWhen = 'now') {
     acceptedPacks.set(chapterId, entry.pack)
-    return drafts.cacheSegment(chapterId, entry)
+    return drafts.cacheSegment(chapterId, entry, when)
   }
 
   const saverParts: AccountSaverParts = {
@@ -71,7 +72,8 @@ export function accountBackend(session: AccountBackendSession) {
       store: workingStore,
       cutBinLoaded: () => storyPackLoaded,
       loadCutBin,
-      accepted: cacheSegment,
+      // The server holds it now: the page need not wait for the offline copy to be stored.
+      accepted: (chapterId, entry) => cacheSegment(chapterId, entry, 'background'),
       async rollback(chapterId) {
         const accepted = acceptedPacks.get(chapterId)
         await workingStore().evictChapter(chapterId)
@@ -123,7 +125,8 @@ export function accountBackend(session: AccountBackendSession) {
         fetchChapterPack: (id) => storyApi.fetchChapterPack(uid, storyId, id),
         replay: () => session.replay({ reloadOnConflict: false }),
       })
-      if (from === 'server') void cacheSegment(chapterId, entry)
+      // Kept for reading offline once the page has shown the chapter.
+      if (from === 'server') void cacheSegment(chapterId, entry, 'background')
       if (from === 'cache') acceptedPacks.set(chapterId, entry.pack)
       if (from !== 'cache') session.loadComments(chapterId)
       return workingStore().getChapterDoc(chapterId)

@@ -4,6 +4,7 @@
 import { beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest'
 import { packHead, sealContent, wrapContent, type ChapterPack } from '@library/model'
 import { storyApi } from '@library/services/story-api'
+import { createDraftCache } from '@library/drafts/draft-cache'
 import { docOf, emulatorToken, memoryDraftCache, openAccountRoad, packTexts, paragraph, textOf, useStandinService } from './testing/account-road'
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
@@ -294,11 +295,58 @@ describe('a page of the story left while it still fetched chapters for the offli
     expect(await next.save(chapter, docOf(paragraph('p1', 'Typed on the new page.')))).toMatchObject({ ok: true, refused: true })
     // Wait for the left page's last write: after the slow fetch when it stops there, else after every chapter's.
     const fetchedBehind = leaves ? [slowChapter] : (await storyApi.fetchStory(UID, storyId)).segment_order!
-    await vi.waitFor(async () => expect(Object.keys((await cache.readStory(UID, storyId))!.contents)).toEqual(expect.arrayContaining(fetchedBehind)))
+    // Written in the background, once the fetches have been quiet a moment.
+    await vi.waitFor(async () => expect(Object.keys((await cache.readStory(UID, storyId))!.contents)).toEqual(expect.arrayContaining(fetchedBehind)), { timeout: 10_000 })
     if (leaves) expect(fetches.mock.calls.map(([, , id]) => id)).toEqual([slowChapter, chapter])
 
     // The app closed before the new page wrote again: its next run opens the chapter with the queued save.
     const reopened = await openAccountRoad(UID, storyId, memoryDraftCache(files))
     expect(textOf(await reopened.open(chapter))).toBe('Typed on the new page.')
+  })
+})
+
+describe('the offline copy of a chapter while the draft cache is slow to store', () => {
+  /** A draft cache whose writes wait until `store()` lets them through. */
+  function slowCache() {
+    const files = new Map<string, string>()
+    let store = () => {}
+    const stored = new Promise<void>((resolve) => { store = resolve })
+    const cache = createDraftCache({
+      read: async (path) => files.get(path) ?? null,
+      write: async (path, text) => { await stored; files.set(path, text) },
+    })
+    return { files, cache, store }
+  }
+  const waited = (promise: Promise<unknown>) => Promise.race([promise.then(() => 'answered'), new Promise((resolve) => setTimeout(() => resolve('waiting'), 1500))])
+
+  it('does not hold back a save the server took, and stores the saved pack after it', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const { cache, store } = slowCache()
+    const road = await openAccountRoad(UID, storyId, cache)
+    await road.open(chapter!)
+    const saving = road.save(chapter!, docOf(paragraph('p1', 'Saved at once.')))
+    expect(await waited(saving)).toBe('answered')
+    expect(await saving).toMatchObject({ ok: true })
+    store()
+    await vi.waitFor(async () => {
+      const cached = (await cache.readStory(UID, storyId))?.contents[chapter!]
+      expect(cached && await packTexts(cached.pack)).toEqual(['Saved at once.'])
+    }, { timeout: 10_000 })
+  })
+
+  it('reports a save kept for later only once the queue holding it is stored', async () => {
+    const { storyId, ids: [chapter] } = await newStory()
+    const { files, cache, store } = slowCache()
+    const road = await openAccountRoad(UID, storyId, cache)
+    await road.open(chapter!)
+    standin.faults.set('saveChapterPack', { drop: true })
+    const saving = road.save(chapter!, docOf(paragraph('p1', 'Kept through a lost connection.')))
+    expect(await waited(saving)).toBe('waiting')
+    store()
+    expect(await saving).toMatchObject({ ok: true, offline: true })
+    const reopened = await openAccountRoad(UID, storyId, memoryDraftCache(files))
+    expect(await reopened.drafts.hasPendingSave(chapter!)).toBe(true)
+    standin.faults.clear()
+    expect(textOf(await reopened.open(chapter!))).toBe('Kept through a lost connection.')
   })
 })

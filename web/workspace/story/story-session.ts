@@ -117,8 +117,11 @@ export function createStorySession(options: StorySessionOptions) {
   }
 
   async function open(): Promise<void> {
+    let releaseCacheWrites = () => {}
     try {
       if (!(await decide())) return
+      // The draft cache's copy of what the server holds is written once the story and its first chapter are shown.
+      releaseCacheWrites = drafts.value.holdBackgroundWrites()
       const u = uid.value!
       try {
         story.value = await opened().fetchStory()
@@ -142,6 +145,7 @@ export function createStorySession(options: StorySessionOptions) {
       if (!left) await showFirstChapter()
     } finally {
       loading.value = false
+      releaseCacheWrites()
     }
   }
 
@@ -157,7 +161,17 @@ export function createStorySession(options: StorySessionOptions) {
     return Promise.all(blocks.map(async (block) => underRowId(await lock.openBlock(block.content) as NodeJSON, block.blockId)))
   }
 
+  /** The draft cache's writes in the background wait while a chapter opens: they go once the page has shown it. */
   async function loadChapterDoc(chapterId: string): Promise<ManuscriptDoc | null> {
+    const releaseCacheWrites = drafts.value.holdBackgroundWrites()
+    try {
+      return await readChapterDoc(chapterId)
+    } finally {
+      releaseCacheWrites()
+    }
+  }
+
+  async function readChapterDoc(chapterId: string): Promise<ManuscriptDoc | null> {
     let chapter: ChapterDoc
     let blocks: NodeJSON[]
     try {
