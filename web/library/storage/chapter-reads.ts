@@ -32,33 +32,38 @@ export interface ChapterDocument {
  */
 export async function getChapterDoc(driver: StoryDbDriver, chapterId: string, savedOrders: SavedOrders): Promise<ChapterDocument> {
   const manifest = await activeManifestState(driver, chapterId)
-  const rows = await driver.all<{
-    position: number, block_id: string, rev_no: number, content: string, settled_at: number | null, word_count: number,
-    created_in_phase: string, passed: number, ever_passed: number
-  }>(
-    `SELECT m.position, m.block_id, m.rev_no, r.content, r.settled_at, r.word_count, r.created_in_phase,
-      EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS passed,
-      EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.pass_type = ?) AS ever_passed
+  // One row holding every block as a JSON array, with its content embedded as JSON: a long chapter then costs one
+  // string out of the engine and one parse, not a row object and a parse per block.
+  const [row] = await driver.all<{ blocks: string }>(
+    `SELECT json_group_array(json_array(m.position, m.block_id, m.rev_no, json(r.content), r.settled_at IS NOT NULL,
+        r.word_count, r.created_in_phase,
+        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?),
+        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.pass_type = ?))) AS blocks
     FROM manifest_blocks m JOIN revisions r ON r.block_id = m.block_id AND r.rev_no = m.rev_no
-    WHERE m.manifest_id = ? ORDER BY m.position`,
+    WHERE m.manifest_id = ?`,
     [PASS_TYPE_PROOFREAD, PASS_TYPE_PROOFREAD, manifest.id])
+  // An aggregate promises no order: the positions give it.
+  const entries = (JSON.parse(row?.blocks ?? '[]') as StoredEntry[]).sort((a, b) => a[0] - b[0])
   savedOrders.remember(manifest.id, { counter: manifest.save_counter, changes: manifest.changes },
-    rows.map(({ position, block_id, rev_no }) => ({ position, block_id, rev_no })))
+    entries.map(([position, block_id, rev_no]) => ({ position, block_id, rev_no })))
   return {
     manifestId: manifest.id,
     counter: manifest.save_counter,
-    blocks: rows.map((row) => ({
-      block_id: row.block_id,
-      rev_no: row.rev_no,
-      content: JSON.parse(row.content) as unknown,
-      settled: row.settled_at !== null,
-      word_count: row.word_count,
-      created_in_phase: normalizeStatus(row.created_in_phase),
-      passed: row.passed === 1,
-      ever_passed: row.ever_passed === 1,
+    blocks: entries.map(([, block_id, rev_no, content, settled, word_count, phase, passed, everPassed]) => ({
+      block_id,
+      rev_no,
+      content,
+      settled: settled === 1,
+      word_count,
+      created_in_phase: normalizeStatus(phase),
+      passed: passed === 1,
+      ever_passed: everPassed === 1,
     })),
   }
 }
+
+/** A manifest entry as getChapterDoc reads it: position, block, revision, content, settled, words, phase, passes. */
+type StoredEntry = [number, string, number, unknown, number, number, string, number, number]
 
 export async function chapterWordCount(driver: StoryDbDriver, chapterId: string): Promise<number> {
   const manifest = await activeManifest(driver, chapterId)
