@@ -80,6 +80,9 @@ describe('typing', () => {
     await openEditors({ content: docOf(para('a')) })
     const placeholder = page.locator('.editor-0 p.is-placeholder')
     assert.equal(await placeholder.getAttribute('data-placeholder'), 'Start writing…')
+    // The editor takes the focus once its first frame has been painted.
+    await page.clock.runFor(100)
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('ProseMirror')), true)
     await page.keyboard.type('x')
     assert.equal(await placeholder.count(), 0)
     assert.deepEqual(textsOf(await content()), ['X'])

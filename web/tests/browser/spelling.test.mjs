@@ -48,4 +48,26 @@ describe('spelling in the editor', () => {
     assert.equal(await text.getAttribute('spellcheck'), 'false')
     assert.deepEqual(consoleLines.filter((line) => line.type === 'pageerror' || /spellcheck/.test(line.text ?? '')), [])
   })
+
+  it('opens a story with the caret at the start of the text, ready for keys, and each chapter with its misspelt words marked', async () => {
+    const seeded = await seedGuestStory({ chapters: [['The tide wrold in.'], ['A long nihgt fell.']] })
+    const { page } = await site.browser.openApp({
+      storage: { 'iw-local-stories': '1', ...seeded.storage },
+      path: `/stories/${seeded.storyId}`,
+    })
+    await waitForMount(page)
+    const text = page.locator('.ProseMirror')
+    const marked = (word) => page.waitForFunction(
+      (wanted) => [...document.querySelectorAll('.ProseMirror .spell-error')].map((mark) => mark.textContent).join() === wanted,
+      word, { timeout: 15000 })
+    await text.getByText('The tide wrold in.').waitFor({ timeout: 15000 })
+    await marked('wrold')
+    await page.waitForFunction(() => document.activeElement?.classList.contains('ProseMirror'), null, { timeout: 5000 })
+    await page.keyboard.type('So ')
+    await text.getByText('So The tide wrold in.').waitFor({ timeout: 5000 })
+
+    await page.locator('.chapter-row .v-list-item-title').getByText('Chapter 2').click()
+    await text.getByText('A long nihgt fell.').waitFor({ timeout: 15000 })
+    await marked('nihgt')
+  })
 })
