@@ -42,7 +42,8 @@ export function marksShown() {
 
 /**
  * Starts something (`action`: 'hash' sets location.hash to `value`, 'click' clicks the `value`-th chapter row) and
- * answers the milliseconds until an editable manuscript shows `paragraphs` blocks, checked every frame.
+ * answers the milliseconds until an editable manuscript of `paragraphs` blocks has been painted: checked every frame,
+ * and timed at the first task after the frame that found it.
  */
 export function timeToEditable({ action, value, paragraphs }) {
   return new Promise((resolve, reject) => {
@@ -51,7 +52,9 @@ export function timeToEditable({ action, value, paragraphs }) {
     const poll = () => {
       const root = document.querySelector('.ProseMirror')
       if (root && root.getAttribute('contenteditable') === 'true' && root.childElementCount === paragraphs) {
-        resolve(performance.now() - started)
+        const channel = new MessageChannel()
+        channel.port1.onmessage = () => resolve(performance.now() - started)
+        channel.port2.postMessage(null)
       } else if (performance.now() > giveUp) {
         reject(new Error(`no editable text of ${paragraphs} blocks (${root ? root.childElementCount : 'no editor'})`))
       } else {
