@@ -31,11 +31,16 @@ export async function blocksOfOtherChapters(driver: StoryDbDriver, chapterId: st
 /** Which blocks of `revisions` the store holds with other content under the same revision number (a cut's copy). */
 export async function blocksStoredOtherwise(driver: StoryDbDriver, revisions: readonly PackRevision[]): Promise<string[]> {
   if (revisions.length === 0) return []
+  // Only a block the store holds can differ. A chapter loaded for the first time names none, and a long chapter's
+  // texts then need not be written out and compared at all.
+  const held = new Set(await heldBlocks(driver, [...new Set(revisions.map((revision) => revision.block_id))]))
+  const candidates = revisions.filter((revision) => held.has(revision.block_id))
+  if (candidates.length === 0) return []
   const rows = await driver.all<{ block_id: string }>(
     `SELECT DISTINCT r.block_id FROM revisions r JOIN json_each(?) j
         ON r.block_id = json_extract(j.value, '$[0]') AND r.rev_no = json_extract(j.value, '$[1]')
       WHERE r.content <> json_extract(j.value, '$[2]')`,
-    [JSON.stringify(revisions.map((revision) => [revision.block_id, revision.rev_no, JSON.stringify(revision.content)]))])
+    [JSON.stringify(candidates.map((revision) => [revision.block_id, revision.rev_no, JSON.stringify(revision.content)]))])
   return rows.map((row) => row.block_id)
 }
 
