@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // Hostile and broken files, each made here by a small generator, and what the import makes of them: for Word
-// files a clear sentence before anything is unpacked, or the document; long story files read and import whole.
+// files a clear sentence before anything is unpacked, or the document; story files and exports over the size
+// limit a clear sentence before they are read; long story files read and import whole.
 import { describe, expect, it } from 'vitest'
 import { Document, ImageRun, Packer, Paragraph } from 'docx'
 import {
@@ -10,8 +11,8 @@ import { LocalStoryService } from '../services/local-story-service'
 import { composeWold } from '../services/wold-file'
 import { BrowserStoryBackend, type KeyValueStore } from '../storage/browser-story-backend'
 import {
-  DOCX_EXPANDS, MAX_DOCX_FILE_BYTES, NOT_A_DOCX, checkDocxArchive, docxPictureTooLargeText, docxToDoc,
-  docxTooLargeText, listDocxParagraphStyles, parseStoryFile,
+  DOCX_EXPANDS, MAX_DOCX_FILE_BYTES, MAX_STORY_FILE_BYTES, NOT_A_DOCX, checkDocxArchive, docxPictureTooLargeText,
+  docxToDoc, docxTooLargeText, listDocxParagraphStyles, parseChosenStoryFile, parseStoryFile, storyFileTooLargeText,
 } from '.'
 import { noise, withPart, wordDocumentParts, zipArchive } from './testing/zip-archive'
 
@@ -98,6 +99,39 @@ describe('hostile Word files', { timeout: 30_000 }, () => {
   it('imports an honest archive written part by part', async () => {
     const doc = await docxToDoc(zipArchive(await wordDocumentParts()))
     expect(find(doc as NodeJSON, 'text').map((node) => node.text)).toEqual(['A quiet opening line.'])
+  })
+})
+
+describe('story files and exports over the size limit', { timeout: 60_000 }, () => {
+  const T0 = 1_700_000_000_000
+  const story = () => buildBundle({ title: 'Padded', status: 'drafting' }, [], T0)
+  /** A real export grown to the given size: a story file with zeros after its last page, JSON with spaces. */
+  async function padded(kind: 'wold' | 'json', size: number): Promise<Uint8Array<ArrayBuffer>> {
+    const bytes = kind === 'wold' ? await composeWold(story(), T0) : new TextEncoder().encode(JSON.stringify(story()))
+    const grown = new Uint8Array(size).fill(kind === 'wold' ? 0 : 0x20)
+    grown.set(bytes)
+    return grown
+  }
+  /** A chosen file that only says how big it is; reading it is recorded. */
+  function unreadFile(name: string, size: number) {
+    const file = { name, size, reads: 0, arrayBuffer: async () => { file.reads++; return new ArrayBuffer(0) } }
+    return file
+  }
+
+  it.each(['wold', 'json'] as const)('refuses a .%s one byte over the limit, and takes one at the limit', async (kind) => {
+    await expect(parseStoryFile(`big.${kind}`, await padded(kind, MAX_STORY_FILE_BYTES + 1)))
+      .rejects.toThrow(storyFileTooLargeText(MAX_STORY_FILE_BYTES + 1))
+    const atLimit = new File([await padded(kind, MAX_STORY_FILE_BYTES)], `big.${kind}`)
+    expect((await parseChosenStoryFile(atLimit)).story.title).toBe('Padded')
+  })
+
+  it.each([
+    { name: 'huge.wold', size: 1536 * 1024 * 1024, text: 'That story file is 1536.0 MB; story files up to 64.0 MB can be imported' },
+    { name: 'huge.json', size: MAX_STORY_FILE_BYTES + 1, text: storyFileTooLargeText(MAX_STORY_FILE_BYTES + 1) },
+  ])('refuses $name by its size without reading it', async ({ name, size, text }) => {
+    const file = unreadFile(name, size)
+    await expect(parseChosenStoryFile(file)).rejects.toThrow(text)
+    expect(file.reads).toBe(0)
   })
 })
 

@@ -1,7 +1,7 @@
 // Story import: sorting a chosen file, reading story files and bundles, converting and splitting Word documents.
 export { IMPORT_ACCEPT, IMPORT_KINDS, SCRIVENER_EXTENSIONS, fileExtension, importKindOf, refusedFileText } from './import-kinds'
 export type { ImportKind } from './import-kinds'
-export { parseStoryFile } from './parse-story-file'
+export { MAX_STORY_FILE_BYTES, parseChosenStoryFile, parseStoryFile, storyFileTooLargeText } from './parse-story-file'
 export { EMPTY_DOCX, docxStyleMap, docxToDoc, listDocxParagraphStyles, type DocxStyle } from './docx'
 export {
   DOCX_EXPANDS, MAX_DOCX_FILE_BYTES, MAX_DOCX_PICTURE_BYTES, NOT_A_DOCX, checkDocxArchive, docxPictureTooLargeText,

@@ -1,9 +1,13 @@
 // The story library of a guest in a browser (guest flag on, stories in browser storage), served under the
 // desktop host's content policy: a new story, imports of a Word document, a story file and a story export,
-// Word files refused before they are unpacked, the status groups, and deleting.
+// Word files refused before they are unpacked, story files too big to import refused before they are read, the
+// status groups, and deleting.
 import { before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { randomBytes } from 'node:crypto'
+import { mkdtemp, rm, truncate, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { Document, HeadingLevel, ImageRun, Packer, Paragraph } from 'docx'
 import JSZip from 'jszip'
 import initSqlJs from 'sql.js'
@@ -165,6 +169,32 @@ describe('story library of a guest', () => {
       assert.deepEqual(consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror'), [])
     } finally {
       await browser.close()
+    }
+  })
+
+  it('refuses a story file and a story export too big to import by their size, and makes no story', async () => {
+    // Sparse files: the browser learns their size without anything being written or read.
+    const folder = await mkdtemp(join(tmpdir(), 'inkwold-huge-'))
+    const files = [['Huge.wold', 1536], ['Huge.json', 100]].map(([name, megabytes]) => [join(folder, name), megabytes])
+    const browser = await site.launchBrowser()
+    try {
+      for (const [path, megabytes] of files) {
+        await writeFile(path, '')
+        await truncate(path, megabytes * 1024 * 1024)
+      }
+      const { page, consoleLines } = await browser.openApp({ path: '/stories', storage: GUEST })
+      await waitForMount(page)
+      await page.getByText('My Stories').waitFor()
+      for (const [path, megabytes] of files) {
+        await page.locator('.story-library input[type=file]').setInputFiles(path)
+        await page.getByText(`That story file is ${megabytes}.0 MB; story files up to 64.0 MB can be imported`).waitFor()
+      }
+      assert.equal(await currentRoute(page), '/stories')
+      assert.equal(await page.evaluate(() => localStorage.getItem('iw-wolds:index')), null)
+      assert.deepEqual(consoleLines.filter((line) => line.type === 'error' || line.type === 'pageerror'), [])
+    } finally {
+      await browser.close()
+      await rm(folder, { recursive: true, force: true })
     }
   })
 
