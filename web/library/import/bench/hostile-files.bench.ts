@@ -1,7 +1,8 @@
 // Time and memory of the hostile files the import meets: a Word zip bomb (300 MB document part in about 1 MB),
 // a Word file with a 20 MB picture, a story file of 10,000 chapters (about 10 MB) read and imported into guest
 // storage in the browser and on the desktop (through the real host commands), and, for scale, an honest
-// 150,000-word Word file through the archive check. Memory is the peak growth of the process's resident set
+// 150,000-word Word file through the archive check; and the size of what the app itself exports for a
+// 150,000-word novel with its revisions, beside the size limit on story files. Memory is the peak growth of the process's resident set
 // while the case runs, sampled every 10 ms, and the process's peak; for a process of its own, pick one case
 // with -t. Prints each figure beside its goal.
 //   cd web && npx vitest run --config library/import/bench/vitest.config.ts [-t zip]
@@ -14,14 +15,20 @@ import { Document, HeadingLevel, ImageRun, Packer, Paragraph, TextRun } from 'do
 import { Window } from 'happy-dom'
 import JSZip from 'jszip'
 import { describe, it } from 'vitest'
-import { buildBundle, newChapterPack, sealContent, wrapContent, type BundleChapter } from '@library/model'
+import {
+  AUTHOR_AGENT, PASS_TYPE_PROOFREAD, StoryStatus, buildBundle, newChapterPack, sealContent, wrapContent, type BundleChapter,
+} from '@library/model'
 import { LocalStoryService } from '../../services/local-story-service'
+import { bundleFromStory } from '../../services/portable'
 import { composeWold } from '../../services/wold-file'
 import { BrowserStoryBackend, type KeyValueStore } from '../../storage/browser-story-backend'
 import { HostStoryBackend } from '../../storage/host-story-backend'
+import { SqlJsDriver } from '../../storage/sql-js-driver'
+import { loadSqlJs } from '../../storage/sql-js-loader'
+import { StoryRepository } from '../../storage/story-repository'
 import { nodeDesktopFiles } from '../../storage/testing/node-desktop-files'
 import { startBridge } from '../../storage/testing/wold-db-bridge'
-import { checkDocxArchive, docxToDoc, parseStoryFile } from '..'
+import { MAX_STORY_FILE_BYTES, checkDocxArchive, docxToDoc, parseStoryFile } from '..'
 import { deflatedRepeats, noise, withPart, wordDocumentParts, zipArchive } from '../testing/zip-archive'
 
 const MB = 1024 * 1024
@@ -84,6 +91,52 @@ async function novelDocx(): Promise<Uint8Array> {
   return new Uint8Array(await Packer.toBuffer(new Document({ sections: [{ children }] })))
 }
 
+/**
+ * The bundle the app exports for a 150,000-word novel (40 chapters of 50 paragraphs of 75 words) written in
+ * "editing", so every revision is kept: each paragraph written once, then revised over the given number of writing
+ * sessions (ten paragraphs each, two hours apart), then proofread. Words are drawn from a made-up vocabulary with
+ * a skew like prose, so the sealed paragraphs compress about as real text does.
+ */
+async function revisedNovel(sessions: number) {
+  let seed = 12345
+  const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648 }
+  const letters = 'etaoinshrdlcumwfgypbvkjxqz'
+  const vocabulary = Array.from({ length: 5000 }, () =>
+    Array.from({ length: 2 + Math.floor(random() * 8) }, () => letters[Math.floor(random() ** 2 * letters.length)]).join(''))
+  const paragraph = (blockId: string) => sealContent(wrapContent({
+    type: 'paragraph',
+    attrs: { block_id: blockId },
+    content: [{ type: 'text', text: Array.from({ length: 75 }, () => vocabulary[Math.floor(random() ** 3 * vocabulary.length)]).join(' ') }],
+  }), null)
+
+  let now = T0
+  const database = new (await loadSqlJs()).Database()
+  try {
+    const driver = new SqlJsDriver(database)
+    const store = await StoryRepository.create(driver, { title: 'Novel', now })
+    await store.updateStory({ phase: StoryStatus.EDITING }, now)
+    for (let i = 0; i < 40; i++) await store.addChapter({ kind: 'chapter', title: `Chapter ${i + 1}`, now })
+    const chapters = (await store.listChapters()).map(({ id }) => ({ id, blocks: Array.from({ length: 50 }, () => crypto.randomUUID()) }))
+    const save = async ({ id, blocks }: { id: string, blocks: string[] }, changed: string[]) => {
+      const { manifestId, counter } = await store.getChapterDoc(id)
+      const contents = await Promise.all(changed.map(async (blockId) => ({ blockId, content: await paragraph(blockId), wordCount: 75 })))
+      await store.applyEdit(id, { order: blocks, changed: contents, baseManifestId: manifestId, baseCounter: counter, now })
+    }
+    for (const chapter of chapters) await save(chapter, chapter.blocks)
+    for (let session = 0; session < sessions; session++) {
+      now += 2 * 60 * 60 * 1000
+      const chapter = chapters[session % chapters.length]!
+      await save(chapter, Array.from({ length: 10 }, (_, k) => chapter.blocks[(session * 7 + k * 5) % chapter.blocks.length]!))
+    }
+    for (const { id, blocks } of chapters) {
+      for (const blockId of blocks) await store.recordPass(id, blockId, { passType: PASS_TYPE_PROOFREAD, agent: AUTHOR_AGENT, now })
+    }
+    return await bundleFromStory(store, driver, now)
+  } finally {
+    database.close()
+  }
+}
+
 describe('hostile files', () => {
   it('Word zip bomb, 300 MB document part', async () => {
     const bomb = zipArchive(withPart(await wordDocumentParts(), {
@@ -135,5 +188,17 @@ describe('hostile files', () => {
         await checkDocxArchive(file)
         return `passed; its text part is ${(text.byteLength / MB).toFixed(1)} MB, packed about ${ratio.toFixed(0)}-fold (limits: 32 MB, 200-fold)`
       })
+  })
+
+  it.each([300, 3000])('exports of a 150,000-word novel revised over %i sessions, beside the story-file limit', async (sessions) => {
+    const bundle = await revisedNovel(sessions)
+    const revisions = bundle.chapters.reduce((sum, chapter) => sum + chapter.pack.revisions.length, 0)
+    const json = new TextEncoder().encode(JSON.stringify(bundle)).byteLength
+    const wold = (await composeWold(bundle, T0)).byteLength
+    console.log([
+      `150,000-word novel, ${sessions} writing sessions (${revisions} paragraph revisions kept)`,
+      `  .wold ${(wold / MB).toFixed(1)} MB, JSON ${(json / MB).toFixed(1)} MB   `
+        + `(limit ${MAX_STORY_FILE_BYTES / MB} MB: ${(MAX_STORY_FILE_BYTES / Math.max(wold, json)).toFixed(1)}x the larger)`,
+    ].join('\n'))
   })
 })
