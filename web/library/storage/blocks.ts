@@ -19,6 +19,17 @@ const PINNED_ELSEWHERE = `(EXISTS (SELECT 1 FROM manifest_blocks WHERE block_id 
 const pinnedElsewhereParams = (blockId: string, revNo: number, manifestId: string) =>
   [blockId, revNo, manifestId, blockId, revNo]
 
+/** What decides how an edit of the revision a manifest shows is stored. */
+export interface RevisionState {
+  revNo: number
+  settledAt: number | null
+  lastEditedAt: number
+  /** The block's highest revision number. */
+  latest: number
+  /** Another manifest or a cut shows this revision too. */
+  pinned: boolean
+}
+
 /** Adds a new block at revision 1. A step of a caller's transaction. */
 export async function insertBlock(driver: StoryDbDriver, change: BlockChange, phase: StoryStatus, now: number): Promise<number> {
   await driver.run('INSERT INTO blocks (id, created_at) VALUES (?, ?)', [change.blockId, now])
@@ -29,6 +40,17 @@ export async function insertBlock(driver: StoryDbDriver, change: BlockChange, ph
   return 1
 }
 
+/** The revision `revNo` of a block as the manifest shows it. */
+export async function readRevision(driver: StoryDbDriver, blockId: string, revNo: number, manifestId: string): Promise<RevisionState> {
+  const [row] = await driver.all<{ settled_at: number | null, last_edited_at: number, latest: number, pinned: number }>(
+    `SELECT settled_at, last_edited_at, (SELECT MAX(rev_no) FROM revisions WHERE block_id = ?) AS latest,
+      ${PINNED_ELSEWHERE} AS pinned
+      FROM revisions WHERE block_id = ? AND rev_no = ?`,
+    [blockId, ...pinnedElsewhereParams(blockId, revNo, manifestId), blockId, revNo])
+  if (!row) throw new Error(`Revision not found: ${blockId}#${revNo}`)
+  return { revNo, settledAt: row.settled_at, lastEditedAt: row.last_edited_at, latest: row.latest, pinned: row.pinned === 1 }
+}
+
 /**
  * Changes the revision the manifest shows in place while it is unsettled, recent (within `sessionWindowMs`)
  * and nobody else's; else settles it and starts the next revision. Returns the revision the manifest now shows.
@@ -37,34 +59,36 @@ export async function reviseBlock(
   driver: StoryDbDriver, change: BlockChange, revNo: number, manifestId: string, phase: StoryStatus, now: number,
   sessionWindowMs: number,
 ): Promise<number> {
-  const [revision] = await driver.all<{ settled_at: number | null, last_edited_at: number, latest: number, pinned: number }>(
-    `SELECT settled_at, last_edited_at, (SELECT MAX(rev_no) FROM revisions WHERE block_id = ?) AS latest,
-      ${PINNED_ELSEWHERE} AS pinned
-      FROM revisions WHERE block_id = ? AND rev_no = ?`,
-    [change.blockId, ...pinnedElsewhereParams(change.blockId, revNo, manifestId), change.blockId, revNo])
-  if (!revision) throw new Error(`Revision not found: ${change.blockId}#${revNo}`)
-  const pinned = revision.pinned === 1
+  const shown = await readRevision(driver, change.blockId, revNo, manifestId)
+  return writeRevision(driver, change, shown, phase, now, sessionWindowMs)
+}
+
+/** `reviseBlock` on a revision already read. A step of a caller's transaction. */
+export async function writeRevision(
+  driver: StoryDbDriver, change: BlockChange, shown: RevisionState, phase: StoryStatus, now: number, sessionWindowMs: number,
+): Promise<number> {
+  const { revNo } = shown
   const content = JSON.stringify(change.content)
 
-  if (revision.settled_at === null && now - revision.last_edited_at <= sessionWindowMs && !pinned) {
+  if (shown.settledAt === null && now - shown.lastEditedAt <= sessionWindowMs && !shown.pinned) {
     await driver.run(
       'UPDATE revisions SET content = ?, word_count = ?, last_edited_at = ? WHERE block_id = ? AND rev_no = ?',
       [content, change.wordCount, now, change.blockId, revNo])
     return revNo
   }
 
-  if (revision.settled_at === null) {
+  if (shown.settledAt === null) {
     await driver.run('UPDATE revisions SET settled_at = last_edited_at WHERE block_id = ? AND rev_no = ?',
       [change.blockId, revNo])
   }
   // After a merge or an import the block may already hold higher numbers than the one shown (kept by
   // another manifest or a cut): the next revision follows the highest, never collides with it.
-  const next = revision.latest + 1
+  const next = shown.latest + 1
   await driver.run(
     `INSERT INTO revisions (block_id, rev_no, content, created_in_phase, created_at, last_edited_at, settled_at, word_count)
       VALUES (?, ?, ?, ?, ?, ?, NULL, ?)`,
     [change.blockId, next, content, phase, now, now, change.wordCount])
-  if (!keepsRevisionHistory(phase) && !pinned) {
+  if (!keepsRevisionHistory(phase) && !shown.pinned) {
     await driver.run('DELETE FROM passes WHERE block_id = ? AND rev_no = ?', [change.blockId, revNo])
     await driver.run('DELETE FROM revisions WHERE block_id = ? AND rev_no = ?', [change.blockId, revNo])
   }

@@ -104,9 +104,10 @@ class BrowserDbDriver implements StoryDbDriver {
     this.database = this.loadStored()
   }
 
-  async run(sql: string, params: readonly SqlParam[] = []): Promise<void> {
-    runStatement(this.database, sql, params)
+  async run(sql: string, params: readonly SqlParam[] = []): Promise<number> {
+    const changed = runStatement(this.database, sql, params)
     if (!this.inTransaction) this.writeBack()
+    return changed
   }
 
   async all<T extends object = Row>(sql: string, params: readonly SqlParam[] = []): Promise<T[]> {

@@ -10,8 +10,11 @@ export type SqlParam = SqlValue | undefined
 export type Row = Record<string, SqlValue>
 
 export interface StoryDbDriver {
-  /** Runs one statement that returns no rows. */
-  run(sql: string, params?: readonly SqlParam[]): Promise<void>
+  /**
+   * Runs one statement that returns no rows. Answers the rows an INSERT, UPDATE or DELETE changed (SQLite's
+   * changes()); after any other statement the number carries no meaning.
+   */
+  run(sql: string, params?: readonly SqlParam[]): Promise<number>
   /** Runs one query; rows are keyed by column name (key order carries no meaning). */
   all<T extends object = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]>
   /** BEGIN, then fn, then COMMIT; on failure ROLLBACK and rethrow. */

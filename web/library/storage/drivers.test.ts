@@ -1,8 +1,10 @@
-import { describe, expect, it, vi } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { base64ToBytes, bytesToBase64 } from './base64'
+import { BrowserStoryBackend } from './browser-story-backend'
 import { HostDbDriver, type HostInvoke } from './host-db-driver'
 import { createSqlJsLoader, loadSqlJs } from './sql-js-loader'
 import { SqlJsDriver } from './sql-js-driver'
+import { hostHarness, sqlJsHarness, type DriverHarness } from './testing/story-fixtures'
 
 /** A host that records every command and lets a test hold a command open or make it fail. */
 function fakeHost(fail: (sql: string) => string | undefined = () => undefined) {
@@ -97,6 +99,49 @@ describe('SqlJsDriver', () => {
       throw new Error('no')
     })).rejects.toThrow('no')
     expect(await driver.all('SELECT id FROM parent')).toEqual([])
+  })
+})
+
+/** Guest stories in a browser's storage, kept here in a map. */
+const browserHarness: DriverHarness = {
+  name: 'browser storage',
+  start: async () => {},
+  stop: async () => {},
+  async newDriver() {
+    const items = new Map<string, string>()
+    const backend = new BrowserStoryBackend({
+      getItem: (key) => items.get(key) ?? null,
+      setItem: (key, value) => { items.set(key, value) },
+      removeItem: (key) => { items.delete(key) },
+    })
+    return (await backend.open(crypto.randomUUID())).driver
+  },
+}
+
+describe.each([sqlJsHarness, browserHarness, hostHarness()])('rows changed, as $name answers them', (harness) => {
+  beforeAll(() => harness.start())
+  afterAll(() => harness.stop())
+
+  it.each([
+    ['an INSERT of one row', `INSERT INTO notes (id, n) VALUES ('d', 4)`, [], 1],
+    ['an INSERT of a list', 'INSERT INTO notes (id, n) SELECT value, 0 FROM json_each(?)', ['["d","e","f","g"]'], 4],
+    ['an UPDATE of some rows', 'UPDATE notes SET n = n + 1 WHERE n < ?', [3], 2],
+    ['an UPDATE that finds nothing, after writes that did', 'UPDATE notes SET n = 0 WHERE id = ?', ['nobody'], 0],
+    ['a DELETE', 'DELETE FROM notes WHERE id <> ?', ['a'], 2],
+    ['an upsert that updates', `INSERT INTO notes (id, n) VALUES ('a', 9) ON CONFLICT (id) DO UPDATE SET n = excluded.n`, [], 1],
+    ['an INSERT that a conflict skips', `INSERT INTO notes (id, n) VALUES ('a', 9) ON CONFLICT DO NOTHING`, [], 0],
+  ])('%s', async (_, sql, params, rows) => {
+    const driver = await harness.newDriver()
+    await driver.run('CREATE TABLE notes (id TEXT PRIMARY KEY, n INTEGER NOT NULL)')
+    await driver.run(`INSERT INTO notes (id, n) VALUES ('a', 1), ('b', 2), ('c', 3)`)
+    const totalChanges = async () => (await driver.all<{ changes: number }>('SELECT total_changes() AS changes'))[0]!.changes
+    // What the driver answers is what SQLite's own running count of the connection moved by.
+    const counted = await driver.transaction(async () => {
+      const before = await totalChanges()
+      const answered = await driver.run(sql, params)
+      return { answered, moved: await totalChanges() - before }
+    })
+    expect(counted).toEqual({ answered: rows, moved: rows })
   })
 })
 

@@ -17,7 +17,7 @@ export class HostDbDriver implements StoryDbDriver {
 
   constructor(private readonly invoke: HostInvoke, readonly path: string) {}
 
-  run(sql: string, params: readonly SqlParam[] = []): Promise<void> {
+  run(sql: string, params: readonly SqlParam[] = []): Promise<number> {
     return this.now(() => this.execute(sql, params))
   }
 
@@ -46,12 +46,13 @@ export class HostDbDriver implements StoryDbDriver {
     })
   }
 
-  vacuum(): Promise<void> {
-    return this.now(() => this.execute('VACUUM'))
+  async vacuum(): Promise<void> {
+    await this.now(() => this.execute('VACUUM'))
   }
 
-  private async execute(sql: string, params: readonly SqlParam[] = []): Promise<void> {
-    await this.invoke('wold_db_execute', { path: this.path, sql, params: bindable(params) })
+  /** The host answers the connection's count of rows changed by its last INSERT, UPDATE or DELETE. */
+  private async execute(sql: string, params: readonly SqlParam[] = []): Promise<number> {
+    return await this.invoke('wold_db_execute', { path: this.path, sql, params: bindable(params) }) as number
   }
 
   /** Inside the running transaction a statement goes straight to the host; otherwise it takes its turn. */

@@ -3,7 +3,7 @@
 // manifest's save counter and the connection's count of changed rows are what they were at that save or read: any
 // other write to the file in between voids it, and the save reads the entries as before.
 
-import type { StoryDbDriver } from './driver'
+import type { Row, SqlParam, StoryDbDriver } from './driver'
 import type { PositionedEntry } from './sql-lists'
 
 /** A manifest's save counter with the connection's change count (SQLite's total_changes()) at the same moment. */
@@ -26,8 +26,32 @@ export class SavedOrders {
   }
 }
 
-/** Rows changed through this connection since it opened. */
-export async function changeCount(driver: StoryDbDriver): Promise<number> {
-  const [row] = await driver.all<{ changes: number }>('SELECT total_changes() AS changes')
-  return row?.changes ?? -1
+/**
+ * The driver a save writes through: it adds up the rows its writes change, so the save knows the connection's change
+ * count at its end without asking SQLite once more. A save sends only INSERT, UPDATE and DELETE through `run`. A
+ * change it cannot see (a write sent through `all`) leaves the sum short, which voids the copy: never a stale copy
+ * taken for the stored entries.
+ */
+export class ChangeTally implements StoryDbDriver {
+  changed = 0
+
+  constructor(private readonly inner: StoryDbDriver) {}
+
+  async run(sql: string, params?: readonly SqlParam[]): Promise<number> {
+    const rows = await this.inner.run(sql, params)
+    this.changed += rows
+    return rows
+  }
+
+  all<T extends object = Row>(sql: string, params?: readonly SqlParam[]): Promise<T[]> {
+    return this.inner.all<T>(sql, params)
+  }
+
+  transaction<T>(fn: () => Promise<T>): Promise<T> {
+    return this.inner.transaction(fn)
+  }
+
+  vacuum(): Promise<void> {
+    return this.inner.vacuum()
+  }
 }

@@ -9,9 +9,13 @@ export function enforceForeignKeys(database: Database): void {
   database.run('PRAGMA foreign_keys = ON', [])
 }
 
-/** Runs the first statement of `sql`; given an array, the engine never runs the rest of the text. */
-export function runStatement(database: Database, sql: string, params: readonly SqlParam[]): void {
+/**
+ * Runs the first statement of `sql` (given an array, the engine never runs the rest of the text); answers the rows
+ * it changed, as the driver's `run` does.
+ */
+export function runStatement(database: Database, sql: string, params: readonly SqlParam[]): number {
   database.run(sql, bindable(params))
+  return database.getRowsModified()
 }
 
 export function queryRows<T extends object>(database: Database, sql: string, params: readonly SqlParam[]): T[] {
@@ -32,8 +36,8 @@ export class SqlJsDriver implements StoryDbDriver {
     enforceForeignKeys(database)
   }
 
-  async run(sql: string, params: readonly SqlParam[] = []): Promise<void> {
-    runStatement(this.database, sql, params)
+  async run(sql: string, params: readonly SqlParam[] = []): Promise<number> {
+    return runStatement(this.database, sql, params)
   }
 
   async all<T extends object = Row>(sql: string, params: readonly SqlParam[] = []): Promise<T[]> {

@@ -361,6 +361,43 @@ describe.each(harnesses)('story repository over $name', { timeout: HOST_TEST_TIM
       })).toEqual({ ok: true, counter: 2 })
       expect(counting.charactersRead).toBeLessThan(1_000)
       expect(await order(repo, chapterId)).toEqual(ids)
+
+      // That save inserted, revised and moved entries: the next one still knows the stored order.
+      counting.charactersRead = 0
+      ids.splice(10, 1)
+      expect(await repo.applyEdit(chapterId, {
+        order: ids, changed: [{ blockId: 'new', content: text('newer'), wordCount: 1 }],
+        baseManifestId: head.id, baseCounter: 2, now: T0 + 2,
+      })).toEqual({ ok: true, counter: 3 })
+      expect(counting.charactersRead).toBeLessThan(1_000)
+      expect(await order(repo, chapterId)).toEqual(ids)
+    })
+
+    it.each([
+      ['nothing else is written between saves', null, 6],
+      ['the story is renamed between saves', 'The Harbour', 7],
+    ])('saves a paragraph edited in place in one read and its three writes when %s', async (_, title, statements) => {
+      const { driver, chapterId } = await storyWithChapter()
+      const counting = new CountingDriver(driver)
+      const repo = await StoryRepository.open(counting)
+      const ids = Array.from({ length: 200 }, (_, i) => `p${i}`)
+      await save(repo, chapterId, ids, Object.fromEntries(ids.map((id) => [id, id])), T0)
+      const { id: manifestId } = await repo.activeManifest(chapterId)
+      for (const [n, blockId] of ['p50', 'p50', 'p120'].entries()) {
+        if (title) await repo.updateStory({ title: `${title} ${n}` }, T0)
+        counting.statements = 0
+        expect(await repo.applyEdit(chapterId, {
+          order: ids, changed: [{ blockId, content: text(`edit ${n}`), wordCount: 2 }],
+          baseManifestId: manifestId, baseCounter: n + 1, now: T0 + n + 1,
+        })).toEqual({ ok: true, counter: n + 2 })
+        // BEGIN, the manifest with the revision it shows, the revision, the counter, the story's time, COMMIT;
+        // and the stored order once more when anything else wrote since the last save.
+        expect(counting.statements).toBe(statements)
+      }
+      const { blocks } = await repo.getChapterDoc(chapterId)
+      expect([blocks[50], blocks[120]]).toMatchObject([
+        { block_id: 'p50', rev_no: 1, content: text('edit 1') }, { block_id: 'p120', rev_no: 1, content: text('edit 2') }])
+      expect(await count(driver, 'revisions')).toBe(200)
     })
 
     it('reads back only what changed when the first save follows opening the chapter', async () => {

@@ -12,7 +12,7 @@ export class CountingDriver implements StoryDbDriver {
 
   constructor(private readonly inner: StoryDbDriver) {}
 
-  run(sql: string, params?: readonly SqlParam[]): Promise<void> {
+  run(sql: string, params?: readonly SqlParam[]): Promise<number> {
     this.statements++
     return this.inner.run(sql, params)
   }
