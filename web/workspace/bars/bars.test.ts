@@ -5,11 +5,14 @@ import { createVuetify } from 'vuetify'
 import * as components from 'vuetify/components'
 import { defineComponent, h, nextTick, ref } from 'vue'
 import type { StoryRecord } from '@shell/api'
+import { saveStateChip, type SaveState } from '@workspace/story/save-state'
 import EditorStatusBar from './EditorStatusBar.vue'
 import EditorTopBar from './EditorTopBar.vue'
 import PageSizeMenu from './PageSizeMenu.vue'
+import type { StatusReadings } from './status-readings'
 import StoryStatusMenu from './StoryStatusMenu.vue'
 import WordGoalMenu from './WordGoalMenu.vue'
+import { goalProgress } from './word-totals'
 
 const vuetify = createVuetify({ components })
 const RouterLinkStub = defineComponent({ props: { to: { type: [String, Object], default: '' } }, setup: (_, { slots }) => () => h('a', slots.default?.()) })
@@ -196,16 +199,43 @@ describe('EditorTopBar', () => {
 })
 
 describe('EditorStatusBar', () => {
-  const statusBar = (props: Record<string, unknown> = {}) => mountWithKit(EditorStatusBar, {
-    readOnly: false, saveIndicator: null, proofProgress: null, storyProof: null, totalWords: 10, targetWords: 0,
-    wordProgress: 0, targetDraft: null, zoom: 1, spellcheckSource: 'lexicon', ...props,
-  })
+  const quiet: StatusReadings = { chip: null, totalWords: 10, wordProgress: 0 }
+  const barProps = {
+    readOnly: false, readings: quiet, proofProgress: null, storyProof: null, targetWords: 0, targetDraft: null, zoom: 1,
+    spellcheckSource: 'lexicon' as const,
+  }
+  const statusBar = (props: Record<string, unknown> = {}) => mountWithKit(EditorStatusBar, { ...barProps, ...props })
 
   it('shows the read-only marker and the save chip when there are such', () => {
     expect(statusBar().text()).not.toContain('Finished — read-only')
-    const wrapper = statusBar({ readOnly: true, saveIndicator: { icon: 'mdi-alert', text: 'Save failed', color: 'error' } })
+    const wrapper = statusBar({ readOnly: true, readings: { ...quiet, chip: { icon: 'mdi-alert', text: 'Save failed', color: 'error' } } })
     expect(wrapper.text()).toContain('Finished — read-only')
     expect(wrapper.find('.save-chip').text()).toBe('Save failed')
+  })
+
+  it('follows a save\'s chip and word total on its own, without redrawing the page that holds it', async () => {
+    const saveState = ref<SaveState>('saving')
+    const words = ref(1200)
+    const readings: StatusReadings = {
+      get chip() { return saveStateChip(saveState.value) },
+      get totalWords() { return words.value },
+      get wordProgress() { return goalProgress(words.value, 2400) },
+    }
+    let pageRenders = 0
+    const page = defineComponent(() => () => {
+      pageRenders++
+      return h(EditorStatusBar, { ...barProps, readings, targetWords: 2400 })
+    })
+    const wrapper = mount(page, { attachTo: document.body, global: { plugins: [vuetify] } })
+    mounted.push(wrapper)
+    expect(wrapper.find('.save-chip').text()).toBe('Saving…')
+
+    saveState.value = 'saved'
+    words.value = 1300
+    await nextTick()
+    expect(wrapper.find('.save-chip').text()).toBe('Saved')
+    expect(wrapper.text()).toContain('1,300 / 2,400 words')
+    expect(pageRenders).toBe(1)
   })
 
   it('shows the proofreading progress only while there is some, and passes its requests on', async () => {
