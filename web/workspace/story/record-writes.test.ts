@@ -106,16 +106,17 @@ describe('recordWrites', () => {
 
   it('fails the writes whose askers waited for them, and writes again when asked', async () => {
     const { writes, finish, settle, started } = fixture({ failing: true })
-    const failed = writes.request('now')
-    const joined = writes.request('now')
+    // Each asker's check is in place before the write fails, as the page's awaits are.
+    const failed = expect(writes.request('now')).rejects.toThrow('disk full')
+    const joined = expect(writes.request('now')).rejects.toThrow('disk full')
     await settle()
     await finish()
-    await expect(failed).rejects.toThrow('disk full')
-    await expect(joined).rejects.toThrow('disk full')
-    const again = writes.request('now')
+    await failed
+    await joined
+    const again = expect(writes.request('now')).rejects.toThrow('disk full')
     await settle()
     expect(started()).toBe(1)
     await finish()
-    await expect(again).rejects.toThrow('disk full')
+    await again
   })
 })
