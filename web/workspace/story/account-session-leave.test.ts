@@ -168,3 +168,21 @@ describe('leaving the writing page of an account story', () => {
     expect(engine.open.size).toBe(0)
   })
 })
+
+describe('the app ending on the writing page of an account story', () => {
+  it('stores the offline copy of the save the service took before the close hook answers', async () => {
+    const storyId = await newStory()
+    const page = await visit(storyId)
+    const chapterId = page.loader.selectedSegmentId.value!
+
+    page.report(docOf(paragraph('p1', 'Written just before the laptop was shut.')), page.loader.generation.value)
+    await page.flushBeforeClose()
+
+    expect((await serverTexts(storyId, chapterId))[0]).toBe('Written just before the laptop was shut.')
+    // The copy was waiting to be written in the background: the app's next run, offline, opens with it.
+    const cached = (await device.cache!.readStory(UID, storyId))!.contents[chapterId]!
+    expect((await packTexts(cached.pack))[0]).toBe('Written just before the laptop was shut.')
+    page.leave()
+    await page.settled()
+  })
+})

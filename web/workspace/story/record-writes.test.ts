@@ -104,6 +104,22 @@ describe('recordWrites', () => {
     expect(stored).toEqual([1, 2])
   })
 
+  it('stores a write waiting in the background at once when asked to, and writes nothing when none waits', async () => {
+    const { state, stored, writes, finish, settle, started, waiting } = fixture()
+    await writes.storeWaiting()
+    expect(started()).toBe(0)
+    state.value = 1
+    void writes.request('background')
+    await settle()
+    expect(waiting()).toBe(1)
+    const storing = writes.storeWaiting()
+    await settle()
+    expect(started()).toBe(1)
+    await finish()
+    await storing
+    expect(stored).toEqual([1])
+  })
+
   it('fails the writes whose askers waited for them, and writes again when asked', async () => {
     const { writes, finish, settle, started } = fixture({ failing: true })
     // Each asker's check is in place before the write fails, as the page's awaits are.

@@ -12,6 +12,8 @@ export interface RecordWrites {
   request(when: WriteWhen): Promise<void>
   /** Background writes wait until every hold is released; the answer releases this one. */
   hold(): () => void
+  /** Starts a write still waiting in the background at once; settles when it is stored (at once when none waits). */
+  storeWaiting(): Promise<void>
 }
 
 /** Calls `run` later; the answer cancels the call. */
@@ -86,5 +88,9 @@ export function recordWrites(store: () => Promise<void>, wait: Waiter = afterQui
     }
   }
 
-  return { request, hold }
+  function storeWaiting(): Promise<void> {
+    return next ? request('now') : Promise.resolve()
+  }
+
+  return { request, hold, storeWaiting }
 }

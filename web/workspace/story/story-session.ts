@@ -297,6 +297,8 @@ export function createStorySession(options: StorySessionOptions) {
     retryFailedSave()
     await road.settled()
     if (saveState.value === 'error') throw new Error('The latest changes could not be saved.')
+    // The offline copy of what the server accepted is written in the background; the app may not live to do it.
+    await drafts.value.storeWaitingWrites()
   }
 
   function settleAsAfterSave(): void {

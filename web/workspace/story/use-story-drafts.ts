@@ -137,6 +137,9 @@ export function useStoryDrafts(
     pageHold = null
   }
 
+  /** The app is about to end: a copy still waiting to be written in the background is stored now. */
+  const storeWaitingWrites = () => withHeld(undefined, (held) => held.writes.storeWaiting())
+
   /** Background writes wait until the answer is called: the page is opening the story or a chapter. */
   function holdBackgroundWrites(): () => void {
     let release: (() => void) | null = null
@@ -321,6 +324,7 @@ export function useStoryDrafts(
   return {
     offline, hasPending, cacheStory, cacheSegment, loadFallback, segmentFallback, queuedPack, hasPendingSave, queueSave,
     queueStoryPackSave, prefetchMissing, replayPending, lastReplayFailure: () => lastFailure, leave, holdBackgroundWrites,
+    storeWaitingWrites,
   }
 }
 
