@@ -77,7 +77,15 @@ describe('the dictionaries page for a signed-in author', () => {
       await panel.locator('.v-expansion-panel-title').click()
       assert.equal(await panel.getByRole('checkbox', { name: 'Harbour' }).isChecked(), true)
 
-      await panel.locator('.dictionary-panel__word', { hasText: 'Quorrin' }).locator('.v-chip__close').click()
+      // The page is done loading and saving: a close pressed while a save runs is not taken.
+      await page.locator('.dictionaries[aria-busy="false"]').waitFor()
+      const quorrin = panel.locator('.dictionary-panel__word', { hasText: 'Quorrin' })
+      await quorrin.locator('.v-chip__close').click()
+      // The chip goes once the removal is stored; a failed save says why.
+      await quorrin.waitFor({ state: 'detached', timeout: 10000 }).catch(async (failure) => {
+        const said = await page.locator('.v-snackbar').allTextContents()
+        throw new Error(`Quorrin was not removed; the page said ${JSON.stringify(said)}; console ${JSON.stringify(consoleLines)}`, { cause: failure })
+      })
       await panel.getByText('1 word · 1 book').waitFor({ timeout: 10000 })
 
       await panel.getByRole('button', { name: 'Rename' }).click()

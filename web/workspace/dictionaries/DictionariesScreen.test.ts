@@ -218,20 +218,25 @@ describe('the dictionaries page', () => {
     expect(useMyStories().stories.value.map((entry) => entry.dictionary_ids)).toEqual([[], []])
   })
 
-  it('removes a word, and reports a conflict without retrying', async () => {
+  it('removes a word, keeps listing a word whose removal was not saved, and reports a conflict without retrying', async () => {
     const names = await plainDictionary('Names', [entry('Quorrin'), entry('Mab')])
     await openScreen(0, 1)
     await expand('Names')
     const chip = (word: string) => Array.from(panel('Names').querySelectorAll('.dictionary-panel__word')).find((c) => c.textContent?.includes(word))!
     chip('Quorrin').querySelector<HTMLButtonElement>('.v-chip__close')!.click()
+    // Closed while the first removal is on its way: not removed, so still listed.
+    chip('Mab').querySelector<HTMLButtonElement>('.v-chip__close')!.click()
     await settle()
     expect(summary('Names')).toBe('1 word · 0 books')
+    expect(chip('Quorrin')).toBeUndefined()
+    expect(chip('Mab')).toBeDefined()
     expect((await openDictionaryData((await stored(names.id)).data, null)).entries.map((kept) => kept.word)).toEqual(['Mab'])
 
     await storyApi.saveDictionary(uid, names.id, { base: 2, name: 'Renamed elsewhere' })
     chip('Mab').querySelector<HTMLButtonElement>('.v-chip__close')!.click()
     await settle()
     expect(snackbar()).toContain('The dictionary changed elsewhere — reload and retry')
+    expect(chip('Mab')).toBeDefined()
     expect((await stored(names.id)).save_counter).toBe(3)
   })
 
