@@ -52,7 +52,8 @@ describe('spelling in the editor', () => {
   it('opens a story with the caret at the start of the text, ready for keys, and each chapter with its misspelt words marked', async () => {
     const seeded = await seedGuestStory({ chapters: [['The tide wrold in.'], ['A long nihgt fell.']] })
     const { page } = await site.browser.openApp({
-      storage: { 'iw-local-stories': '1', ...seeded.storage },
+      // The browser's profile is shared with the case before, which switched spelling off.
+      storage: { 'iw-local-stories': '1', 'iw-spellcheck-source': 'lexicon', ...seeded.storage },
       path: `/stories/${seeded.storyId}`,
     })
     await waitForMount(page)
