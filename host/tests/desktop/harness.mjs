@@ -88,14 +88,15 @@ export const homeEnvironment = (home) => ({
 export async function appWindows() {
   const run = promisify(execFile);
   const { stdout } = await run('xwininfo', ['-root', '-tree']);
+  const ids = [...stdout.matchAll(/^\s*(0x[0-9a-f]+) "Inkwold":/gm)].map((match) => match[1]);
   const windows = [];
-  for (const line of stdout.split('\n')) {
-    const match = line.match(/^\s*(0x[0-9a-f]+) "Inkwold": .*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
-    if (!match) continue;
-    const [, id, width, height, x, y] = match;
+  for (const id of ids) {
+    // The geometry comes from the same reading as the map state: the tree may list a window before it is placed.
     const info = await run('xwininfo', ['-id', id]).catch(() => ({ stdout: '' }));
     if (!/Map State: IsViewable/.test(info.stdout)) continue;
-    windows.push({ id, width: Number(width), height: Number(height), x: Number(x), y: Number(y) });
+    const field = (name) => Number(info.stdout.match(new RegExp(`${name}:\\s+(-?\\d+)`))?.[1]);
+    const [x, y] = [field('Absolute upper-left X'), field('Absolute upper-left Y')];
+    windows.push({ id, x, y, width: field('Width'), height: field('Height') });
   }
   return windows;
 }
