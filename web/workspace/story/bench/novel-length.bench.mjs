@@ -23,6 +23,8 @@ const percentile = (values, p) => {
 const ms = (value) => (value === undefined || value === null ? '-' : `${value.toFixed(1)} ms`)
 const mb = (bytes) => `${(bytes / 1e6).toFixed(0)} MB`
 const median = (values) => percentile(values, 50)
+/** A chapter opening's two parts: the page's own (read, open, build) and the engine's first style, layout and paint. */
+const openParts = ({ total, page }) => `(page ${ms(page)}, first layout and paint ${ms(total - page)})`
 
 const rows = []
 /** A row: what was measured, the figure, its goal, and the figure as a share of the goal (1.00 = at the goal). */
@@ -50,7 +52,7 @@ try {
         ms(app.task), `<= 1.25 x plain page (${ms(plain.task)}: style ${ms(plain.style)}, layout ${ms(plain.layout)})`, app.task / (1.25 * plain.task))
     }
     row('chromium: open the story, warm (median of 3)', ms(median(c.storyOpens)), '< 500 ms', median(c.storyOpens) / 500)
-    row(`chromium: open the ${BIG.paragraphs}-paragraph chapter to editable text`, ms(c.bigOpen), '< 1000 ms', c.bigOpen / 1000)
+    row(`chromium: open the ${BIG.paragraphs}-paragraph chapter to editable text ${openParts(c.bigOpen)}`, ms(c.bigOpen.total), '< 1000 ms', c.bigOpen.total / 1000)
     row('chromium: one edited paragraph to "Saved"', ms(c.bigSave), '< 50 ms', c.bigSave / 50)
     row('chromium: JS heap after typing in the long chapter', mb(c.app.big.heap), '-')
     if (c.trace) console.log(`chromium trace of the typing: ${c.trace}`)
@@ -64,7 +66,7 @@ try {
     row('desktop: open the story, warm (median of 3)', ms(median(d.storyOpens.slice(1))), '< 500 ms', median(d.storyOpens.slice(1)) / 500)
     const commands = (counted) => `${Object.values(counted).reduce((a, b) => a + b, 0)} (${Object.entries(counted).map(([k, v]) => `${k} ${v}`).join(', ')})`
     row('desktop: host commands to open the story, warm', commands(d.openCommands), 'a handful')
-    row(`desktop: open the ${BIG.paragraphs}-paragraph chapter to editable text`, ms(d.bigOpen), '< 1000 ms', d.bigOpen / 1000)
+    row(`desktop: open the ${BIG.paragraphs}-paragraph chapter to editable text ${openParts(d.bigOpen)}`, ms(d.bigOpen.total), '< 1000 ms', d.bigOpen.total / 1000)
     row('desktop: one edited paragraph to "Saved"', ms(d.save), '< 50 ms', d.save / 50)
     row('desktop: host commands for that save', commands(d.saveCommands), 'what changed')
     row('desktop: host reads and writes for that save', `read ${(d.saveIo.read / 1e3).toFixed(0)} KB, wrote ${(d.saveIo.written / 1e3).toFixed(0)} KB`, 'what changed')

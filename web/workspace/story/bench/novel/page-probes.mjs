@@ -67,6 +67,35 @@ export function timeToEditable({ action, value, paragraphs }) {
   })
 }
 
+/**
+ * Clicks the `value`-th chapter row and answers the milliseconds until an editable manuscript of `paragraphs` blocks
+ * has been painted (`total`, timed as timeToEditable times it) and until its blocks were all in the page (`page`: the
+ * page's own part, reading, opening and building the chapter). The rest is the engine's first style, layout and paint.
+ */
+export function timeChapterOpen({ value, paragraphs }) {
+  return new Promise((resolve, reject) => {
+    const started = performance.now()
+    const giveUp = setTimeout(() => {
+      observer.disconnect()
+      reject(new Error(`no editable text of ${paragraphs} blocks`))
+    }, 120000)
+    const observer = new MutationObserver(() => {
+      const root = document.querySelector('.ProseMirror')
+      if (!root || root.getAttribute('contenteditable') !== 'true' || root.childElementCount !== paragraphs) return
+      const page = performance.now() - started
+      observer.disconnect()
+      clearTimeout(giveUp)
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel()
+        channel.port1.onmessage = () => resolve({ total: performance.now() - started, page })
+        channel.port2.postMessage(null)
+      })
+    })
+    observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['contenteditable'] })
+    document.querySelectorAll('.chapter-row')[value].click()
+  })
+}
+
 /** Answers when the editor is gone (after leaving the story for the list). */
 export function leaveStory() {
   location.hash = '#/stories'
