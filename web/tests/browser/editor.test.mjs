@@ -357,6 +357,24 @@ describe('props while mounted', () => {
     assert.deepEqual(await marks(), ['', '', ''])
   })
 
+  test('the proofreading bars leave every line of text where it was', async () => {
+    const long = 'A line long enough to wrap onto a second line of the sheet, so the wrapping is compared too. '.repeat(3)
+    const heading = { type: 'heading', attrs: { block_id: 'h', level: 2 }, content: [{ type: 'text', text: 'Heading' }] }
+    const quote = { type: 'blockquote', attrs: { block_id: 'q' }, content: [para('qi', 'Quoted')] }
+    await openEditors({ content: docOf(heading, para('a', long), quote, para('b', long), para('c', long)) })
+    await select(0, [3, 2])
+    const blocks = page.locator('.editor-0 .ProseMirror > *')
+    const lines = () => blocks.evaluateAll((nodes) => nodes.map((node) => {
+      const range = document.createRange()
+      range.selectNodeContents(node)
+      return [...range.getClientRects()].map((rect) => [rect.left, rect.top, rect.right].map(Math.round).join(' '))
+    }))
+    const before = await lines()
+    await page.evaluate(() => window.fixture.setProps(0, { proofState: { a: 'passed', q: 'touched' } }))
+    assert.deepEqual(await proofMarks(blocks), ['proof-draft', 'proof-passed', 'proof-touched', 'proof-current proof-draft', 'proof-draft'])
+    assert.deepEqual(await lines(), before)
+  })
+
   test('turning editing off hides the toolbar and stops keys and typing', async () => {
     await openEditors({ content: threeParagraphs() })
     await select(0, [0, 5])

@@ -214,7 +214,8 @@ export async function waitForMount(page, timeout = 15000) {
 export async function proofMarks(blocks) {
   return blocks.evaluateAll((nodes) => nodes.map((node) => {
     const marks = [...node.classList].filter((name) => name.startsWith('proof-'))
-    const barDrawn = getComputedStyle(node, '::after').content !== 'none'
+    // Most blocks paint the bar as their background; the current block and a quotation as a box after them.
+    const barDrawn = getComputedStyle(node).backgroundImage !== 'none' || getComputedStyle(node, '::after').content !== 'none'
     if (barDrawn && !marks.includes('proof-passed') && !marks.includes('proof-touched')) marks.push('proof-draft')
     return marks.sort().join(' ')
   }))

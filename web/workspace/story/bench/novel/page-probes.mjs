@@ -36,7 +36,8 @@ export function marksShown() {
   const blocks = [...document.querySelectorAll('.ProseMirror > *')]
   return {
     spelling: document.querySelectorAll('.ProseMirror .spell-error').length,
-    proofreading: blocks.filter((block) => getComputedStyle(block, '::after').content !== 'none').length,
+    proofreading: blocks.filter((block) => getComputedStyle(block).backgroundImage !== 'none'
+      || getComputedStyle(block, '::after').content !== 'none').length,
   }
 }
 
