@@ -31,6 +31,9 @@ interface Run { text: string, pos: number }
 
 /** A block's text (inline non-text nodes as U+FFFC) and its runs, positions relative to the block's content start. */
 function blockText(block: Node): { text: string, runs: Run[] } {
+  // Most paragraphs are one text node: its text is the block's, without a walk or a join.
+  const only = block.childCount === 1 ? block.firstChild! : null
+  if (only?.isText) return { text: only.text!, runs: [{ text: only.text!, pos: 0 }] }
   const runs: Run[] = []
   block.descendants((node, pos) => {
     if (node.isText) runs.push({ text: node.text!, pos })
