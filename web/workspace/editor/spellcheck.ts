@@ -107,8 +107,13 @@ interface Block { node: Node, pos: number }
 /** A block to mark: its text and runs, and the range whose marks it leaves out. */
 interface Checked { block: Block, text: string, runs: Run[], zone: [number, number] | null }
 
-/** Each block's spans: the cached ones for texts unchanged since they were checked, the others from one engine call. */
-function spansOfBlocks(engine: SpellEngine, cache: CheckCache, blocks: Checked[]): ArrayLike<number>[] {
+/**
+ * Each block's spans: the cached ones for texts unchanged since they were checked, the others from one engine call.
+ * The sweep passes no cache: it checks far more blocks than the cache holds, and storing each would only push out
+ * the blocks just typed in.
+ */
+function spansOfBlocks(engine: SpellEngine, cache: CheckCache | null, blocks: Checked[]): ArrayLike<number>[] {
+  if (!cache) return spansOfEach(engine, blocks.map(({ text }) => text))
   const spans: ArrayLike<number>[] = []
   const asked: number[] = []
   blocks.forEach(({ block, text }, i) => {
@@ -131,7 +136,7 @@ function spansOfBlocks(engine: SpellEngine, cache: CheckCache, blocks: Checked[]
 }
 
 /** The marks of `blocks` (top-level), each leaving out those overlapping its zone. */
-function marksOf(engine: SpellEngine, cache: CheckCache, blocks: Iterable<Block>, zoneOf: (block: Block) => [number, number] | null): Decoration[] {
+function marksOf(engine: SpellEngine, cache: CheckCache | null, blocks: Iterable<Block>, zoneOf: (block: Block) => [number, number] | null): Decoration[] {
   const checked: Checked[] = []
   for (const block of blocks) {
     if (!BLOCK_TYPES.includes(block.node.type.name)) continue
@@ -226,7 +231,7 @@ export function spellcheckPlugin(engine: () => SpellEngine | null): Plugin<Spell
     const fresh: Decoration[] = []
     const { reached } = checkSlice(state.doc, next.sweepFrom, (step) => {
       blocks.push(...step)
-      fresh.push(...marksOf(checking, cache, step, () => zone))
+      fresh.push(...marksOf(checking, null, step, () => zone))
     })
     return { ...next, set: replaceMarks(next.set, state.doc, blocks, fresh), sweepFrom: reached }
   }
