@@ -154,11 +154,14 @@ describe('spellcheckPlugin', () => {
     expect(engine.checked).toEqual(['Teh wrold', 'Teh wrold\nFine'])
   })
 
-  it('a refresh replaces the marks of every block it checks again, each mark once', () => {
+  it('a refresh replaces the marks of every block it checks again, each mark once; finding them all again, it keeps the set', () => {
     const unknown = ['Teh', 'wrold']
     const engine = fakeEngine(unknown)
     let state = stateWith(spellcheckPlugin(() => engine), doc(p('a', 'Teh cat'), p('b', 'A wrold'), p('c', 'Teh wrold')), 1)
     expect(marked(state)).toEqual(['Teh', 'wrold', 'Teh', 'wrold'])
+    const before = spellcheckKey.getState(state)!.set
+    state = state.apply(state.tr.setMeta(SPELLCHECK_REFRESH, true))
+    expect(spellcheckKey.getState(state)!.set).toBe(before)
     unknown.splice(0, 1) // "Teh" became one of the story's words
     state = state.apply(state.tr.setMeta(SPELLCHECK_REFRESH, true))
     expect(marked(state)).toEqual(['wrold', 'wrold'])

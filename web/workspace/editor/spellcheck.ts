@@ -161,9 +161,14 @@ function marksOf(engine: SpellEngine, cache: CheckCache | null, blocks: Iterable
   return marks
 }
 
+/** What makes two marks the same: the word and where it is. */
+const markKey = (mark: Decoration) => `${mark.from} ${mark.to} ${(mark.spec as { word: string }).word}`
+
 /**
- * The marks with those of `blocks` replaced by `fresh`. The old marks are looked up once per run of adjacent
- * blocks: each lookup walks the set from the document's start.
+ * The marks with those of `blocks` replaced by `fresh`. A mark found again (the same word in the same place) stays
+ * as it is, so the set changes only by what the check changed: each mark added costs a pass over every top-level
+ * block. The old marks are looked up once per run of adjacent blocks: each lookup walks the set from the document's
+ * start.
  */
 function replaceMarks(set: DecorationSet, doc: Node, blocks: Iterable<Block>, fresh: Decoration[]): DecorationSet {
   const runs: [number, number][] = []
@@ -173,8 +178,11 @@ function replaceMarks(set: DecorationSet, doc: Node, blocks: Iterable<Block>, fr
     if (last && last[1] === block.pos) last[1] = end
     else runs.push([block.pos, end])
   }
-  const stale = runs.flatMap(([from, to]) => set.find(from, to))
-  return set.remove(stale).add(doc, fresh)
+  const old = runs.flatMap(([from, to]) => set.find(from, to))
+  const freshKeys = new Set(fresh.map(markKey))
+  const oldKeys = new Set(old.map(markKey))
+  const stale = old.filter((mark) => !freshKeys.has(markKey(mark)))
+  return set.remove(stale).add(doc, fresh.filter((mark) => !oldKeys.has(markKey(mark))))
 }
 
 /** The top-level block holding (or starting at) `pos`; null past the last one. */
