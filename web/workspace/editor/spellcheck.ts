@@ -82,7 +82,7 @@ const TEXT_SEPARATOR = '\n'
  * own per text costs about as much again as the check itself.
  */
 function spansOfEach(engine: SpellEngine, texts: string[]): ArrayLike<number>[] {
-  if (texts.length === 1) return [engine.checkText(texts[0]!)]
+  if (texts.length <= 1) return texts.map((text) => engine.checkText(text))
   const joined = engine.checkText(texts.join(TEXT_SEPARATOR))
   const each: ArrayLike<number>[] = []
   let next = 0
