@@ -421,18 +421,27 @@ describe('LocalStoryService opening', () => {
 })
 
 describe('reading a story', () => {
-  it('costs the same few statements for one chapter as for thirty', async () => {
+  // Every statement is a host round trip on the desktop: opening a story and its first chapter waits for each.
+  it('reads the story with its chapter list, and a chapter with its text, in one statement each whatever their size', async () => {
     const { backend, statements } = countingBackend(new BrowserStoryBackend(memoryStore()))
     const service = new LocalStoryService(backend, () => T0)
     const story = await service.createStory({ title: 'S' })
-    const cost = async () => {
+    const cost = async (read: () => Promise<unknown>) => {
       const before = statements()
-      await service.fetchStory(story.id)
+      await read()
       return statements() - before
     }
-    const one = await cost()
+    const [first] = (await service.fetchStory(story.id)).segment_order
+    expect(await cost(() => service.fetchStory(story.id))).toBe(1)
+    expect(await cost(() => service.fetchChapterDoc(story.id, first!))).toBe(1)
     for (let i = 1; i < 30; i++) await service.addSegment(story.id, { kind: 'chapter', title: `Chapter ${i + 1}` })
-    expect(await cost()).toBe(one)
-    expect(one).toBeLessThanOrEqual(2)
+    const head = await service.fetchChapterDoc(story.id, first!)
+    const changed = Array.from({ length: 200 }, (_, i) => ({ blockId: crypto.randomUUID(), content: sealed(`paragraph ${i}`), wordCount: 2 }))
+    const saved = await service.saveChapterEdit(story.id, first!, {
+      order: changed.map((block) => block.blockId), changed, baseManifestId: head.manifestId, baseCounter: head.counter,
+    })
+    expect(saved.ok).toBe(true)
+    expect(await cost(() => service.fetchStory(story.id))).toBe(1)
+    expect(await cost(() => service.fetchChapterDoc(story.id, first!))).toBe(1)
   })
 })

@@ -400,10 +400,10 @@ function segmentSummary(chapter: ChapterSummaryRow): SegmentSummary {
   }
 }
 
-/** The story with its chapter list: two statements whatever the number of chapters. */
+/** The story with its chapter list: one statement whatever the number of chapters. */
 async function storyDetail(id: string, { store }: OpenStory): Promise<StoryDetail> {
-  const story = storySummary(id, await store.getStory())
-  const chapters = await store.chapterSummaries(PASS_TYPE_PROOFREAD)
+  const { story: row, chapters } = await store.storyWithChapters(PASS_TYPE_PROOFREAD)
+  const story = storySummary(id, row)
   const live = chapters.filter((chapter) => chapter.deleted_at === null)
   const deleted: StoryDetail['deleted'] = []
   for (const chapter of chapters) {

@@ -1,12 +1,14 @@
-// What the writing page reads of a chapter: its text at the active manifest, word count and proofreading
-// progress.
+// What the writing page reads of a story and its chapters: the story with its chapter list, a chapter's text at the
+// active manifest, word count and proofreading progress. On the desktop each statement is a host round trip, so
+// opening a story and showing a chapter take one each.
 
 import { normalizeStatus, type StoryStatus } from '@library/model/statuses'
 import { PASS_TYPE_PROOFREAD } from '@library/model/passAgents'
 import type { SegmentKind } from '@library/model/segments'
 import type { StoryDbDriver } from './driver'
 import { blocksHeldElsewhere } from './blocks'
-import { activeManifest, activeManifestState } from './manifests'
+import { activeManifest, type ManifestHead } from './manifests'
+import { STORY_COLUMNS, storyFromRow, type StoredStoryRow, type StoryRow } from './story-row'
 import type { SavedOrders } from './saved-orders'
 
 export interface ChapterDocBlock {
@@ -31,24 +33,27 @@ export interface ChapterDocument {
  * remembered for the chapter's next save, which then need not read them back.
  */
 export async function getChapterDoc(driver: StoryDbDriver, chapterId: string, savedOrders: SavedOrders): Promise<ChapterDocument> {
-  const manifest = await activeManifestState(driver, chapterId)
-  // One row holding every block as a JSON array, with its content embedded as JSON: a long chapter then costs one
-  // string out of the engine and one parse, not a row object and a parse per block.
-  const [row] = await driver.all<{ blocks: string }>(
-    `SELECT json_group_array(json_array(m.position, m.block_id, m.rev_no, json(r.content), r.settled_at IS NOT NULL,
-        r.word_count, r.created_in_phase,
-        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?),
-        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.pass_type = ?))) AS blocks
-    FROM manifest_blocks m JOIN revisions r ON r.block_id = m.block_id AND r.rev_no = m.rev_no
-    WHERE m.manifest_id = ?`,
-    [PASS_TYPE_PROOFREAD, PASS_TYPE_PROOFREAD, manifest.id])
+  // One statement: the active manifest with the connection's change count, and every block in one JSON array with
+  // its content embedded as JSON. A long chapter then costs one string out of the engine and one parse, not a row
+  // object and a parse per block; opening a chapter costs one host round trip.
+  const [row] = await driver.all<ManifestHead & { changes: number, blocks: string }>(
+    `SELECT mf.id, mf.name, mf.save_counter, total_changes() AS changes, (
+        SELECT json_group_array(json_array(m.position, m.block_id, m.rev_no, json(r.content), r.settled_at IS NOT NULL,
+          r.word_count, r.created_in_phase,
+          EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?),
+          EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.pass_type = ?)))
+        FROM manifest_blocks m JOIN revisions r ON r.block_id = m.block_id AND r.rev_no = m.rev_no
+        WHERE m.manifest_id = mf.id) AS blocks
+    FROM manifests mf WHERE mf.chapter_id = ? AND mf.is_active = 1`,
+    [PASS_TYPE_PROOFREAD, PASS_TYPE_PROOFREAD, chapterId])
+  if (!row) throw new Error(`No active manifest for chapter ${chapterId}`)
   // An aggregate promises no order: the positions give it.
-  const entries = (JSON.parse(row?.blocks ?? '[]') as StoredEntry[]).sort((a, b) => a[0] - b[0])
-  savedOrders.remember(manifest.id, { counter: manifest.save_counter, changes: manifest.changes },
+  const entries = (JSON.parse(row.blocks) as StoredEntry[]).sort((a, b) => a[0] - b[0])
+  savedOrders.remember(row.id, { counter: row.save_counter, changes: row.changes },
     entries.map(([position, block_id, rev_no]) => ({ position, block_id, rev_no })))
   return {
-    manifestId: manifest.id,
-    counter: manifest.save_counter,
+    manifestId: row.id,
+    counter: row.save_counter,
     blocks: entries.map(([, block_id, rev_no, content, settled, word_count, phase, passed, everPassed]) => ({
       block_id,
       rev_no,
@@ -111,23 +116,40 @@ export interface ChapterSummaryRow {
   touched_blocks: number
 }
 
+/** A chapter summary as storyWithChapters reads it: the summary's members in order, then its position. */
+type StoredSummary = [string, SegmentKind, string, string | null, number | null, number, number, number, number, number]
+
 /**
- * Every chapter with its word count and proofreading counts at its active manifest, in one query: the live
- * chapters in their order, then the binned ones, most recently binned first.
+ * The story row and every chapter with its word count and proofreading counts at its active manifest, in one
+ * statement (opening a story costs one host round trip): the live chapters in their order, then the binned ones,
+ * most recently binned first.
  */
-export function chapterSummaries(driver: StoryDbDriver, passType: string): Promise<ChapterSummaryRow[]> {
-  return driver.all<ChapterSummaryRow>(
-    `SELECT c.id, c.kind, c.title, c.plan, c.deleted_at, COALESCE(SUM(e.words), 0) AS word_count,
-      COUNT(e.block_id) AS total_blocks, COALESCE(SUM(e.shown), 0) AS proofed_blocks,
-      COALESCE(SUM(NOT e.shown AND e.earlier), 0) AS touched_blocks
-    FROM chapters c LEFT JOIN (
-      SELECT mf.chapter_id, m.block_id,
-        (SELECT r.word_count FROM revisions r WHERE r.block_id = m.block_id AND r.rev_no = m.rev_no) AS words,
-        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS shown,
-        EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no <> m.rev_no AND p.pass_type = ?) AS earlier
-      FROM manifests mf JOIN manifest_blocks m ON m.manifest_id = mf.id WHERE mf.is_active = 1
-    ) e ON e.chapter_id = c.id
-    GROUP BY c.id
-    ORDER BY c.deleted_at IS NOT NULL, CASE WHEN c.deleted_at IS NULL THEN c.position ELSE -c.deleted_at END`,
+export async function storyWithChapters(
+  driver: StoryDbDriver, passType: string,
+): Promise<{ story: StoryRow, chapters: ChapterSummaryRow[] }> {
+  const [row] = await driver.all<StoredStoryRow & { chapters: string }>(
+    `SELECT ${STORY_COLUMNS}, (
+      SELECT json_group_array(json_array(id, kind, title, plan, deleted_at, word_count, total_blocks, proofed_blocks,
+        touched_blocks, position)) FROM (
+        SELECT c.id, c.kind, c.title, c.plan, c.deleted_at, c.position, COALESCE(SUM(e.words), 0) AS word_count,
+          COUNT(e.block_id) AS total_blocks, COALESCE(SUM(e.shown), 0) AS proofed_blocks,
+          COALESCE(SUM(NOT e.shown AND e.earlier), 0) AS touched_blocks
+        FROM chapters c LEFT JOIN (
+          SELECT mf.chapter_id, m.block_id,
+            (SELECT r.word_count FROM revisions r WHERE r.block_id = m.block_id AND r.rev_no = m.rev_no) AS words,
+            EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no = m.rev_no AND p.pass_type = ?) AS shown,
+            EXISTS (SELECT 1 FROM passes p WHERE p.block_id = m.block_id AND p.rev_no <> m.rev_no AND p.pass_type = ?) AS earlier
+          FROM manifests mf JOIN manifest_blocks m ON m.manifest_id = mf.id WHERE mf.is_active = 1
+        ) e ON e.chapter_id = c.id
+        GROUP BY c.id)) AS chapters
+    FROM story WHERE id = 1`,
     [passType, passType])
+  const story = storyFromRow(row)
+  // An aggregate promises no order: live chapters by position, then binned ones by the time they were binned.
+  const binnedAt = (summary: StoredSummary) => summary[4]
+  const summaries = (JSON.parse(row!.chapters) as StoredSummary[]).sort((a, b) =>
+    Number(binnedAt(a) !== null) - Number(binnedAt(b) !== null) || (binnedAt(b) ?? 0) - (binnedAt(a) ?? 0) || a[9] - b[9])
+  const chapters = summaries.map(([id, kind, title, plan, deleted_at, word_count, total_blocks, proofed_blocks, touched_blocks]) =>
+    ({ id, kind, title, plan, deleted_at, word_count, total_blocks, proofed_blocks, touched_blocks }))
+  return { story, chapters }
 }

@@ -25,15 +25,6 @@ export async function activeManifest(driver: StoryDbDriver, chapterId: string): 
   return manifest
 }
 
-/** The active manifest with the connection's change count, read in the same statement. */
-export async function activeManifestState(driver: StoryDbDriver, chapterId: string): Promise<ManifestHead & { changes: number }> {
-  const [manifest] = await driver.all<ManifestHead & { changes: number }>(
-    `SELECT id, name, save_counter, total_changes() AS changes FROM manifests WHERE chapter_id = ? AND is_active = 1`,
-    [chapterId])
-  if (!manifest) throw new Error(`No active manifest for chapter ${chapterId}`)
-  return manifest
-}
-
 export function manifestEntries(driver: StoryDbDriver, manifestId: string): Promise<ManifestEntry[]> {
   return driver.all<ManifestEntry>(
     'SELECT block_id, rev_no FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [manifestId])

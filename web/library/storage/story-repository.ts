@@ -77,7 +77,7 @@ export class StoryRepository {
     return chapters.saveChapterPlan(this.driver, chapterId, plan, now)
   }
   getChapterPlan(chapterId: string) { return chapters.getChapterPlan(this.driver, chapterId) }
-  chapterSummaries(passType: string) { return reads.chapterSummaries(this.driver, passType) }
+  storyWithChapters(passType: string) { return reads.storyWithChapters(this.driver, passType) }
 
   // ---- Chapter reads ----
 

@@ -31,7 +31,7 @@ export interface StoryPatch {
 }
 
 /** The story row as stored: JSON members as text, unset members as NULL. */
-interface StoredStoryRow {
+export interface StoredStoryRow {
   title: string
   phase: string
   created_at: number
@@ -44,12 +44,19 @@ interface StoredStoryRow {
   paragraph_style: string | null
 }
 
+/** The columns of `StoredStoryRow`, for statements that read the story row with something else. */
+export const STORY_COLUMNS = `title, phase, created_at, updated_at, target_wordcount, page_size, chapter_numbering, book_meta,
+  encryption, paragraph_style`
+
 const isPlainObject = (value: unknown) => typeof value === 'object' && value !== null && !Array.isArray(value)
 
 export async function getStory(driver: StoryDbDriver): Promise<StoryRow> {
-  const [row] = await driver.all<StoredStoryRow>(
-    `SELECT title, phase, created_at, updated_at, target_wordcount, page_size, chapter_numbering, book_meta,
-      encryption, paragraph_style FROM story WHERE id = 1`)
+  const [row] = await driver.all<StoredStoryRow>(`SELECT ${STORY_COLUMNS} FROM story WHERE id = 1`)
+  return storyFromRow(row)
+}
+
+/** The story row as read: JSON members parsed, unset members left out. */
+export function storyFromRow(row: StoredStoryRow | undefined): StoryRow {
   if (!row) throw new Error('Story not found')
   const story: StoryRow = {
     title: row.title,
