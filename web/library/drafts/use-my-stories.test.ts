@@ -52,6 +52,17 @@ describe('useMyStories', () => {
     expect(stories.localStories.value).toEqual([])
   })
 
+  it('reads once for callers that refresh together (the library page and the drawer), and afresh after', async () => {
+    const { stories, again } = await setUp({ uid: null, items: { 'iw-local-stories': '1' } })
+    fakes.listStories.mockResolvedValueOnce([record('s1')]).mockResolvedValueOnce([record('s1'), record('s2')])
+    await Promise.all([stories.refresh(), again.refresh()])
+    expect(fakes.listStories).toHaveBeenCalledTimes(1)
+    expect(again.stories.value.map((story) => story.id)).toEqual(['s1'])
+    await again.refresh()
+    expect(fakes.listStories).toHaveBeenCalledTimes(2)
+    expect(stories.stories.value.map((story) => story.id)).toEqual(['s1', 's2'])
+  })
+
   it('falls back on the cached list when the service gives no answer, and rethrows a 500', async () => {
     const cached = JSON.stringify({ version: 2, cached_at: 1, stories: [record('old')] })
     const { stories } = await setUp({ uid: 'ada', items: { 'iw-draft-cache': '1', 'iw-drafts:drafts/ada/stories.json': cached } })

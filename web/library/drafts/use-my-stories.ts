@@ -20,6 +20,12 @@ function sharedRef<T>(key: string, initial: () => T): Ref<T> {
 
 const NEW_STORY_TITLE = 'Untitled Story'
 
+/**
+ * The refresh under way, and what it reads for. The library page and the drawer's list mount together and both
+ * refresh: the second caller waits for the first one's read instead of reading every story file again.
+ */
+let running: { key: string, done: Promise<void> } | null = null
+
 export function useMyStories() {
   const stories = sharedRef<StoryRecord[]>('my-stories', () => [])
   const loading = sharedRef('my-stories-loading', () => false)
@@ -33,7 +39,16 @@ export function useMyStories() {
     localStories.value = user.hasUser && localWorkspaceEnabled() ? await storyApi.listStories(LOCAL_WORKSPACE) : []
   }
 
-  async function refresh(): Promise<void> {
+  function refresh(): Promise<void> {
+    const key = `${uid.value}:${user.hasUser}`
+    if (running?.key !== key) {
+      const mine = { key, done: readLists().finally(() => { if (running === mine) running = null }) }
+      running = mine
+    }
+    return running.done
+  }
+
+  async function readLists(): Promise<void> {
     refreshLocal().catch((error: unknown) => console.warn('device stories unavailable:', error))
     const workspace = uid.value
     if (!workspace) return
