@@ -63,6 +63,20 @@ describe('useMyStories', () => {
     expect(stories.stories.value.map((story) => story.id)).toEqual(['s1', 's2'])
   })
 
+  it('reads afresh after a change while an older read is under way, and the older read, ending last, writes nothing', async () => {
+    const { stories, again } = await setUp({ uid: null, items: { 'iw-local-stories': '1' } })
+    let endOlder: (list: StoryRecord[]) => void = () => {}
+    fakes.listStories.mockReturnValueOnce(new Promise((resolve) => { endOlder = resolve }))
+      .mockResolvedValueOnce([record('s1'), record('uploaded')])
+    const older = stories.refresh()
+    await again.reread()
+    expect(again.stories.value.map((story) => story.id)).toEqual(['s1', 'uploaded'])
+    endOlder([record('s1')])
+    await older
+    expect(stories.stories.value.map((story) => story.id)).toEqual(['s1', 'uploaded'])
+    expect(stories.loading.value).toBe(false)
+  })
+
   it('falls back on the cached list when the service gives no answer, and rethrows a 500', async () => {
     const cached = JSON.stringify({ version: 2, cached_at: 1, stories: [record('old')] })
     const { stories } = await setUp({ uid: 'ada', items: { 'iw-draft-cache': '1', 'iw-drafts:drafts/ada/stories.json': cached } })

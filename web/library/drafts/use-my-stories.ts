@@ -21,8 +21,9 @@ function sharedRef<T>(key: string, initial: () => T): Ref<T> {
 const NEW_STORY_TITLE = 'Untitled Story'
 
 /**
- * The refresh under way, and what it reads for. The library page and the drawer's list mount together and both
- * refresh: the second caller waits for the first one's read instead of reading every story file again.
+ * The newest read of the list under way, and the workspace it reads. The library page and the drawer's list mount
+ * together and both refresh: the second caller waits for the first one's read instead of reading every story file
+ * again. An older read that ends after a newer one began writes nothing.
  */
 let running: { key: string, done: Promise<void> } | null = null
 
@@ -39,32 +40,44 @@ export function useMyStories() {
     localStories.value = user.hasUser && localWorkspaceEnabled() ? await storyApi.listStories(LOCAL_WORKSPACE) : []
   }
 
+  /** The lists, read afresh unless a read of the same workspace is under way: callers that mount together share it. */
   function refresh(): Promise<void> {
-    const key = `${uid.value}:${user.hasUser}`
-    if (running?.key !== key) {
-      const mine = { key, done: readLists().finally(() => { if (running === mine) running = null }) }
-      running = mine
-    }
-    return running.done
+    return running?.key === workspaceKey() ? running.done : startRead()
   }
 
-  async function readLists(): Promise<void> {
+  /** The lists read afresh, after a change the caller made: a read under way may have begun before the change. */
+  function reread(): Promise<void> {
+    return startRead()
+  }
+
+  const workspaceKey = () => `${uid.value}:${user.hasUser}`
+
+  function startRead(): Promise<void> {
+    const read = { key: workspaceKey(), done: Promise.resolve() }
+    running = read
+    read.done = readLists(() => running === read).finally(() => { if (running === read) running = null })
+    return read.done
+  }
+
+  async function readLists(isNewest: () => boolean): Promise<void> {
     refreshLocal().catch((error: unknown) => console.warn('device stories unavailable:', error))
     const workspace = uid.value
     if (!workspace) return
     loading.value = true
     try {
       const list = await storyApi.listStories(workspace)
+      if (!isNewest()) return
       stories.value = list
       offline.value = false
       if (workspace !== LOCAL_WORKSPACE) void cacheStoryList(workspace, list)
     } catch (error) {
       const cached = workspace !== LOCAL_WORKSPACE && isNetworkError(error) ? await readCachedStoryList(workspace) : null
       if (!cached) throw error
+      if (!isNewest()) return
       stories.value = cached.stories
       offline.value = true
     } finally {
-      loading.value = false
+      if (isNewest()) loading.value = false
     }
   }
 
@@ -95,5 +108,5 @@ export function useMyStories() {
     stories.value = stories.value.filter((story) => story.id !== id)
   }
 
-  return { stories, localStories, loading, offline, refresh, refreshLocal, matching, createAndOpen, applyStoryPatch, remove }
+  return { stories, localStories, loading, offline, refresh, reread, refreshLocal, matching, createAndOpen, applyStoryPatch, remove }
 }
