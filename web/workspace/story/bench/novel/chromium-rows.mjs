@@ -12,7 +12,7 @@ import {
 import { readRuntimeConfig } from '../../../../tests/browser/setup.mjs'
 import { seedAccountStory } from '../../testing/seed-guest-story.mjs'
 import { BIG, MIDDLE } from './novel-story.mjs'
-import { caretAtEndOf, installTypingProbe, leaveStory, marksShown, timeChapterOpen, timeSave, timeToEditable } from './page-probes.mjs'
+import { caretAtEndOf, installTypingProbe, leaveStory, marksShown, timeSave, timeToEditable } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
 
@@ -143,9 +143,9 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
     const storyOpens = []
     for (let round = 0; round < 3; round++) {
       await page.evaluate(leaveStory)
-      storyOpens.push(await page.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length }))
+      storyOpens.push((await page.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length })).total)
     }
-    const bigOpen = await page.evaluate(timeChapterOpen, { value: chapters.length - 1, paragraphs: BIG.paragraphs })
+    const bigOpen = await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
     await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const bigMarks = await page.evaluate(marksShown)
     const trace = traceDir && join(traceDir, 'chromium-typing-5000.json')

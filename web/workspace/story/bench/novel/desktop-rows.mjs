@@ -5,7 +5,7 @@ import path from 'node:path'
 import { DesktopApp, appIdentifier, makeDataHome, waitFor } from '../../../../../host/tests/desktop/harness.mjs'
 import { seedDesktopStory } from '../../testing/seed-guest-story.mjs'
 import { BIG } from './novel-story.mjs'
-import { caretAtEndOf, installTypingProbe, leaveStory, timeChapterOpen, timeSave, timeToEditable } from './page-probes.mjs'
+import { caretAtEndOf, installTypingProbe, leaveStory, timeSave, timeToEditable } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
 
@@ -87,11 +87,11 @@ export async function desktopRows({ chapters, keys }) {
     for (let round = 0; round < 4; round++) {
       await app.evaluate(leaveStory)
       if (round === 3) await app.evaluate(countHostCommands)
-      storyOpens.push(await app.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length }))
+      storyOpens.push((await app.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length })).total)
     }
     const openCommands = await app.evaluate(() => window.__hostCommands)
     const memoryOpen = await webProcessMemory(appPid)
-    const bigOpen = await app.evaluate(timeChapterOpen, { value: chapters.length - 1, paragraphs: BIG.paragraphs })
+    const bigOpen = await app.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
     await app.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const typed = await typeInHost(app, keys)
     await app.evaluate(() => { window.__hostCommands = {} })

@@ -43,44 +43,19 @@ export function marksShown() {
 
 /**
  * Starts something (`action`: 'hash' sets location.hash to `value`, 'click' clicks the `value`-th chapter row) and
- * answers the milliseconds until an editable manuscript of `paragraphs` blocks has been painted: checked every frame,
- * and timed at the first task after the frame that found it.
+ * answers the milliseconds until an editable manuscript of `paragraphs` blocks has been painted (`total`: timed at the
+ * first task after the next frame) and until its blocks were all in the page (`page`: the page's own part, reading,
+ * opening and building the chapter). The rest is the engine's first style, layout and paint.
  */
 export function timeToEditable({ action, value, paragraphs }) {
   return new Promise((resolve, reject) => {
     const started = performance.now()
-    const giveUp = started + 120000
-    const poll = () => {
-      const root = document.querySelector('.ProseMirror')
-      if (root && root.getAttribute('contenteditable') === 'true' && root.childElementCount === paragraphs) {
-        const channel = new MessageChannel()
-        channel.port1.onmessage = () => resolve(performance.now() - started)
-        channel.port2.postMessage(null)
-      } else if (performance.now() > giveUp) {
-        reject(new Error(`no editable text of ${paragraphs} blocks (${root ? root.childElementCount : 'no editor'})`))
-      } else {
-        requestAnimationFrame(poll)
-      }
-    }
-    if (action === 'hash') location.hash = value
-    else document.querySelectorAll('.chapter-row')[value].click()
-    requestAnimationFrame(poll)
-  })
-}
-
-/**
- * Clicks the `value`-th chapter row and answers the milliseconds until an editable manuscript of `paragraphs` blocks
- * has been painted (`total`, timed as timeToEditable times it) and until its blocks were all in the page (`page`: the
- * page's own part, reading, opening and building the chapter). The rest is the engine's first style, layout and paint.
- */
-export function timeChapterOpen({ value, paragraphs }) {
-  return new Promise((resolve, reject) => {
-    const started = performance.now()
     const giveUp = setTimeout(() => {
       observer.disconnect()
-      reject(new Error(`no editable text of ${paragraphs} blocks`))
+      const root = document.querySelector('.ProseMirror')
+      reject(new Error(`no editable text of ${paragraphs} blocks (${root ? root.childElementCount : 'no editor'})`))
     }, 120000)
-    const observer = new MutationObserver(() => {
+    const found = () => {
       const root = document.querySelector('.ProseMirror')
       if (!root || root.getAttribute('contenteditable') !== 'true' || root.childElementCount !== paragraphs) return
       const page = performance.now() - started
@@ -91,9 +66,11 @@ export function timeChapterOpen({ value, paragraphs }) {
         channel.port1.onmessage = () => resolve({ total: performance.now() - started, page })
         channel.port2.postMessage(null)
       })
-    })
+    }
+    const observer = new MutationObserver(found)
     observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['contenteditable'] })
-    document.querySelectorAll('.chapter-row')[value].click()
+    if (action === 'hash') location.hash = value
+    else document.querySelectorAll('.chapter-row')[value].click()
   })
 }
 
