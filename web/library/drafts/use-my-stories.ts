@@ -42,17 +42,13 @@ export function useMyStories() {
 
   /** The lists, read afresh unless a read of the same workspace is under way: callers that mount together share it. */
   function refresh(): Promise<void> {
-    return running?.key === workspaceKey() ? running.done : startRead()
-  }
-
-  /** The lists read afresh, after a change the caller made: a read under way may have begun before the change. */
-  function reread(): Promise<void> {
-    return startRead()
+    return running?.key === workspaceKey() ? running.done : reread()
   }
 
   const workspaceKey = () => `${uid.value}:${user.hasUser}`
 
-  function startRead(): Promise<void> {
+  /** The lists read afresh, after a change the caller made: a read under way may have begun before the change. */
+  function reread(): Promise<void> {
     const read = { key: workspaceKey(), done: Promise.resolve() }
     running = read
     read.done = readLists(() => running === read).finally(() => { if (running === read) running = null })
