@@ -83,12 +83,47 @@ export function leaveStory() {
   })
 }
 
-/** The milliseconds the page takes to store the typed change and say "Saved" (the editor's wait left out). */
+/**
+ * Stores the typed change (the editor's wait left out) and answers the milliseconds until the chip said "Saved"
+ * (`saved`), the part of that spent waiting on requests (`requests`: a service's answer, or its stand-in's through the
+ * test's routing), and until the page's close hook was done (`stored`: for an account story that includes the offline
+ * copy of what the server took, written after the chip turned).
+ */
 export async function timeSave() {
+  const chipText = () => document.querySelector('.save-chip')?.textContent.trim()
+  if (chipText() === 'Saved') throw new Error('nothing typed waits to be saved')
   const started = performance.now()
+  let saved
+  const chip = new MutationObserver(() => {
+    if (saved === undefined && chipText() === 'Saved') saved = performance.now() - started
+  })
+  chip.observe(document.body, { childList: true, subtree: true, characterData: true })
+  // Each request's wait, from the page's handing it over (its body taken) to its answer's headers.
+  const requests = []
+  const pageFetch = window.fetch
+  window.fetch = async (...args) => {
+    const answer = pageFetch(...args)
+    const from = performance.now()
+    try {
+      return await answer
+    } finally {
+      requests.push([from, performance.now()])
+    }
+  }
   await window.__inkwoldBeforeClose()
-  const took = performance.now() - started
-  const chip = document.querySelector('.save-chip')?.textContent.trim()
-  if (chip !== 'Saved') throw new Error(`the save ended "${chip}"`)
-  return took
+  const stored = performance.now() - started
+  chip.disconnect()
+  window.fetch = pageFetch
+  if (chipText() !== 'Saved') throw new Error(`the save ended "${chipText()}"`)
+  saved ??= stored
+  // The time at least one request was under way before the chip turned.
+  const spans = requests.map(([from, to]) => [from, Math.min(to, started + saved)])
+    .filter(([from, to]) => to > from).sort((a, b) => a[0] - b[0])
+  let waiting = 0
+  let reached = started
+  for (const [from, to] of spans) {
+    waiting += Math.max(0, to - Math.max(from, reached))
+    reached = Math.max(reached, to)
+  }
+  return { saved, requests: waiting, stored }
 }
