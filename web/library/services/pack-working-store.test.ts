@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
-import type { ChapterPack } from '@library/model'
+import { packHead, type ChapterPack, type PackRevision } from '@library/model'
+import type { Row, SqlParam } from '../storage/driver'
+import { readChapterPack } from '../storage/packs'
 import { SqlJsDriver } from '../storage/sql-js-driver'
 import { loadSqlJs } from '../storage/sql-js-loader'
 import { STORE_CLOSED_TEXT, createPackWorkingStore, type PackWorkingStore, type ScratchDb } from './pack-working-store'
@@ -10,15 +12,26 @@ vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 })
 
 const HOUR = 3_600_000
 
+/** A driver that counts the revision texts it reads back. */
+class TextCountingDriver extends SqlJsDriver {
+  textsRead = 0
+
+  override async all<T extends object = Row>(sql: string, params: readonly SqlParam[] = []): Promise<T[]> {
+    const rows = await super.all<T>(sql, params)
+    this.textsRead += rows.filter((row) => 'content' in row).length
+    return rows
+  }
+}
+
 /** A store over a fresh in-memory database, with a clock the test moves and the driver kept for inspection. */
 async function newStore() {
   let now = T0
-  let db: ScratchDb | undefined
+  let db: { driver: TextCountingDriver, close(): void } | undefined
   let closes = 0
   const store = createPackWorkingStore({
     openDb: async () => {
       const database = new (await loadSqlJs()).Database()
-      db = { driver: new SqlJsDriver(database), close: () => { closes += 1; database.close() } }
+      db = { driver: new TextCountingDriver(database), close: () => { closes += 1; database.close() } }
       return db
     },
     now: () => now,
@@ -29,6 +42,7 @@ async function newStore() {
     advance: (ms: number) => { now += ms },
     count: async (table: string) => (await db!.driver.all<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table}`))[0]!.n,
     closes: () => closes,
+    driver: () => db!.driver,
   }
 }
 
@@ -198,6 +212,116 @@ describe('PackWorkingStore', () => {
     await unused.close()
     await expect(unused.loadStoryPack(null)).rejects.toThrow(STORE_CLOSED_TEXT)
     expect(openDb).not.toHaveBeenCalled()
+  })
+})
+
+describe('the pack after an edit or a pass', () => {
+  const CH = 'c1'
+  const MAIN = ['a', 'b', 'c', 'd', 'e']
+  const revision = (block_id: string, rev_no: number, settled: boolean, at = T0 - HOUR): PackRevision => ({
+    block_id, rev_no, content: sealed(`${block_id}${rev_no}`), created_in_phase: 'drafting', created_at: at, last_edited_at: at,
+    settled_at: settled ? at : null, word_count: 1,
+  })
+  const pass = (id: string, block_id: string, created_at: number) =>
+    ({ id, block_id, rev_no: 1, pass_type: 'proofread', agent: 'author', notes: null, created_at })
+  const entries = (...refs: Array<[string, number]>) => refs.map(([block_id, rev_no]) => ({ block_id, rev_no }))
+
+  /** A chapter with history: an older manifest naming blocks the main one does not, settled revisions, passes (two at one time). */
+  const historyPack = (counter = 5, cText = 'c1'): ChapterPack => ({
+    format: 'wold-chapter-pack', version: 1, plan: null,
+    manifests: [
+      { id: 'm-old', name: 'first draft', is_active: false, save_counter: 3, created_at: T0 - 2 * HOUR, entries: entries(['a', 1], ['b', 1], ['x', 1]) },
+      { id: 'm-main', name: 'main', is_active: true, save_counter: counter, created_at: T0 - HOUR, entries: entries(['a', 2], ['b', 1], ['c', 1], ['d', 1], ['e', 1]) },
+    ],
+    revisions: [
+      revision('a', 1, true), revision('a', 2, false), revision('b', 1, true), { ...revision('c', 1, false), content: sealed(cText) },
+      revision('d', 1, true), revision('e', 1, true), revision('x', 1, true),
+    ],
+    passes: [pass('p-a', 'a', T0 - 2 * HOUR), pass('p-d', 'd', T0 - HOUR), pass('p-b', 'b', T0 - HOUR), pass('p-e', 'e', T0 - HOUR)],
+  })
+
+  type Session = Awaited<ReturnType<typeof newStore>>
+  /** One thing the page does; the pack it sends afterwards, or null when it sends none. */
+  type Step = (session: Session) => Promise<ChapterPack | null>
+
+  const edit = (order: string[], changed: Record<string, string> = {}): Step => async ({ store }) => {
+    const doc = await store.getChapterDoc(CH)
+    const applied = await store.applyEdit(CH, {
+      order,
+      changed: Object.entries(changed).map(([blockId, words]) => ({ blockId, content: sealed(words), wordCount: 1 })),
+      baseManifestId: doc.manifestId, baseCounter: doc.counter,
+    })
+    return applied.pack
+  }
+  const later: Step = async ({ advance }) => { advance(HOUR); return null }
+  const editing: Step = async ({ store }) => { await store.setPhase('editing'); return null }
+  const mark = (blockId: string, { repack = true } = {}): Step => async ({ store }) => {
+    await store.recordPass(CH, blockId)
+    return repack ? store.repackChapter(CH) : null
+  }
+  const unmark = (blockId: string): Step => async ({ store }) => {
+    await store.removePass(CH, blockId)
+    return store.repackChapter(CH)
+  }
+  /** What the saver does after a refused save: the chapter goes back to the pack the server holds. */
+  const rollback: Step = async ({ store }) => {
+    await store.evictChapter(CH)
+    await store.loadChapter(CH, historyPack())
+    return store.repackChapter(CH)
+  }
+  const reload: Step = async ({ store }) => {
+    await store.loadChapter(CH, historyPack(9, 'c from another device'))
+    return store.repackChapter(CH)
+  }
+  const otherChapter: Step = async ({ store }) => {
+    await store.loadChapter('c2', emptyPack())
+    await append(store, 'c2', ['Elsewhere'])
+    return null
+  }
+
+  const cases: Array<[string, Step[]]> = [
+    ['typing in a block, then again within its session', [edit(MAIN, { c: 'Sea' }), edit(MAIN, { c: 'Sea salt' })]],
+    ['typing in a proofread block while editing keeps the old revision and its pass', [editing, edit(MAIN, { b: 'Bay' })]],
+    ['typing in a proofread block while drafting drops the old revision and its pass', [edit(MAIN, { e: 'Ebb' })]],
+    ['a new block', [edit(['a', 'b', 'n', 'c', 'd', 'e'], { n: 'New' })]],
+    ['a removed block with history goes to the bin', [edit(['a', 'b', 'c', 'e'])]],
+    ['a removed block without history is dropped', [edit(['a', 'b', 'd', 'e'])]],
+    ['a removed block the older manifest still names', [edit(['a', 'c', 'd', 'e'])]],
+    ['a reorder', [edit(['e', 'd', 'c', 'b', 'a'])]],
+    ['a pass recorded, one removed', [mark('c'), unmark('b')]],
+    ['a pass, then an edit before the next pack', [mark('c', { repack: false }), later, edit(MAIN, { a: 'Ash', c: 'Sea' })]],
+    ['a rollback after a refused save', [edit(MAIN, { c: 'Refused' }), rollback, edit(MAIN, { e: 'Ebb' })]],
+    ['a reload of a newer pack', [edit(MAIN, { c: 'Sea' }), reload, edit(MAIN, { c: 'Sea again' })]],
+    ['another chapter loaded and edited between two edits', [edit(MAIN, { c: 'Sea' }), otherChapter, edit(MAIN, { d: 'Dune' })]],
+  ]
+
+  it.each(cases)('after %s is the pack a whole read gives', async (_name, steps) => {
+    const session = await newStore()
+    await session.store.loadChapter(CH, historyPack())
+    await session.store.repackChapter(CH)
+    for (const step of steps) {
+      const pack = await step(session)
+      if (!pack) continue
+      const driver = session.driver()
+      const [{ plan }] = await driver.all<{ plan: string | null }>('SELECT plan FROM chapters WHERE id = ?', [CH]) as [{ plan: string | null }]
+      expect(pack).toStrictEqual(await readChapterPack(driver, CH, plan))
+    }
+  })
+
+  it('reads back the texts of only the blocks an edit or a pass touched', async () => {
+    const { store, driver } = await newStore()
+    const chapterId = await loadEmpty(store, CH)
+    const { ids, applied } = await append(store, chapterId, Array.from({ length: 300 }, (_, i) => `Paragraph ${i}`))
+    const head = packHead(applied.pack!)
+    const before = driver().textsRead
+    await store.applyEdit(chapterId, {
+      order: ids, changed: [{ blockId: ids[150]!, content: sealed('Typed'), wordCount: 1 }],
+      baseManifestId: head.manifestId, baseCounter: head.counter,
+    })
+    expect(driver().textsRead - before).toBe(1)
+    await store.recordPass(chapterId, ids[7]!)
+    await store.repackChapter(chapterId)
+    expect(driver().textsRead - before).toBe(2)
   })
 })
 

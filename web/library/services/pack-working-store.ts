@@ -7,7 +7,8 @@ import {
 } from '@library/model'
 import { SerialQueue } from '@shell/serial-queue'
 import type { StoryDbDriver } from '../storage/driver'
-import { readChapterPack, readStoryPack, writeStoryPack } from '../storage/packs'
+import { KeptPacks } from '../storage/kept-packs'
+import { readStoryPack, writeStoryPack } from '../storage/packs'
 import { StoryRepository, type EditResult } from '../storage/story-repository'
 import {
   blocksOfOtherChapters, blocksStoredOtherwise, cutBinHoldsRows, cutCount, cutIds, heldBlocks, insertPackedChapter, removeChapterRows,
@@ -67,6 +68,8 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
   // second transaction begun while another awaits would interleave its statements with the first's.
   const queue = new SerialQueue()
   const loaded = new Map<string, string>()
+  // An edit or a pass names the blocks it changed; any other write forgets the kept packs.
+  const packs = new KeptPacks()
   let nextPosition = 0
   let storyPackCounter = 0
   let opening: Promise<Scratch> | undefined
@@ -88,7 +91,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
   })
 
   async function packChapter({ driver, store }: Scratch, chapterId: string): Promise<ChapterPack> {
-    return readChapterPack(driver, chapterId, await store.getChapterPlan(chapterId))
+    return packs.read(driver, chapterId, await store.getChapterPlan(chapterId))
   }
 
   return {
@@ -96,6 +99,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
       const key = versionKey(pack)
       const current = loaded.get(chapterId)
       if (current === key) return
+      packs.forget()
       if (current !== undefined) {
         await removeChapterRows(driver, chapterId)
         loaded.delete(chapterId)
@@ -114,6 +118,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
 
     evictChapter: (chapterId) => run(async ({ driver }) => {
       if (!loaded.has(chapterId)) return
+      packs.forget()
       await removeChapterRows(driver, chapterId)
       loaded.delete(chapterId)
     }),
@@ -122,10 +127,12 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
 
     recordPass: (chapterId, blockId) => run(async ({ store }) => {
       await store.recordPass(chapterId, blockId, { passType: PASS_TYPE_PROOFREAD, agent: AUTHOR_AGENT, now: now() })
+      packs.touch(chapterId, [blockId])
     }),
 
     removePass: (chapterId, blockId) => run(async ({ store }) => {
       const { everPassed } = await store.removePass(chapterId, blockId, { passType: PASS_TYPE_PROOFREAD, now: now() })
+      packs.touch(chapterId, [blockId])
       return { everPassed }
     }),
 
@@ -141,6 +148,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
         now: now(),
       })
       if (!result.ok) return { result, pack: null, cutOccurred: false }
+      packs.touch(chapterId, edit.changed.map((change) => change.blockId))
       const cutOccurred = (await cutCount(db.driver)) > cutsBefore
       const pack = await packChapter(db, chapterId)
       loaded.set(chapterId, versionKey(pack))
@@ -151,6 +159,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
 
     loadStoryPack: (pack) => run(async ({ driver }) => {
       if (await cutBinHoldsRows(driver)) throw new Error('loadStoryPack must run before any edits — same-session cuts would be wiped')
+      packs.forget()
       if (pack) await driver.transaction(() => writeStoryPack(driver, pack))
       storyPackCounter = pack?.counter ?? 0
     }),
@@ -158,6 +167,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
     repackStoryPack: () => run(async ({ driver, store }) => readStoryPack(driver, await store.listCuts(), storyPackCounter)),
 
     mergeStoryPack: (pack) => run(async ({ driver }) => {
+      packs.forget()
       const held = new Set(await cutIds(driver))
       const cuts = pack.cuts.filter((cut) => !held.has(cut.id))
       const blockIds = [...new Set(cuts.flatMap((cut) => cut.blocks.map((entry) => entry.block_id)))]

@@ -145,7 +145,8 @@ async function writeEntries(
     [ownerId, JSON.stringify(entries.map((entry) => [entry.block_id, entry.rev_no]))])
 }
 
-async function readRevisions(driver: StoryDbDriver, blockIds: readonly string[]): Promise<PackRevision[]> {
+/** Every revision of the blocks, block by block in the order given, each block's by number. */
+export async function readRevisions(driver: StoryDbDriver, blockIds: readonly string[]): Promise<PackRevision[]> {
   if (blockIds.length === 0) return []
   const rows = await driver.all<StoredRevision>(
     `SELECT r.block_id, r.rev_no, r.content, r.created_in_phase, r.created_at, r.last_edited_at, r.settled_at,

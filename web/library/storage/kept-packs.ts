@@ -1,0 +1,141 @@
+// Chapter packs kept after they were read, so that the pack after an edit or a pass reads back only what that
+// change touched: the chapter's manifest rows, the active manifest's entries, and the revisions and passes of
+// the blocks it changed or took out. The pack given is always the one `readChapterPack` would read.
+
+import type { ChapterPack, PackManifest, PackPass, PackRevision } from '@library/model'
+import type { StoryDbDriver } from './driver'
+import { readChapterPack, readRevisions } from './packs'
+import { IDS, idList, type ManifestEntry } from './sql-lists'
+
+interface KeptPack {
+  pack: ChapterPack
+  /** Each pass's rowid: passes are read in time order, and in the order they were stored within one time. */
+  passOrder: Map<string, number>
+}
+
+interface ManifestRow {
+  id: string
+  name: string
+  is_active: number
+  save_counter: number
+  created_at: number
+}
+
+/**
+ * The packs of the chapters of one database, kept while every write to the database is either an edit or pass
+ * that names its blocks through `touch`, or is followed by `forget` (a chapter loaded or dropped, the cut bin
+ * loaded or merged).
+ */
+export class KeptPacks {
+  private readonly kept = new Map<string, KeptPack>()
+  /** Per chapter, the blocks whose rows changed since its pack was kept. */
+  private readonly touched = new Map<string, Set<string>>()
+
+  /** The rows of these blocks of the chapter changed. */
+  touch(chapterId: string, blockIds: Iterable<string>): void {
+    const touched = this.touched.get(chapterId) ?? new Set()
+    for (const blockId of blockIds) touched.add(blockId)
+    this.touched.set(chapterId, touched)
+  }
+
+  /** Rows changed that no `touch` names: every chapter's pack is read whole next time. */
+  forget(): void {
+    this.kept.clear()
+    this.touched.clear()
+  }
+
+  /** The chapter's pack as the database holds it now. */
+  async read(driver: StoryDbDriver, chapterId: string, plan: string | null): Promise<ChapterPack> {
+    const before = this.kept.get(chapterId)
+    const touched = this.touched.get(chapterId) ?? new Set<string>()
+    const kept = (before && await updatedPack(driver, chapterId, plan, before, touched)) ?? await readWhole(driver, chapterId, plan)
+    this.kept.set(chapterId, kept)
+    this.touched.delete(chapterId)
+    return kept.pack
+  }
+}
+
+async function readWhole(driver: StoryDbDriver, chapterId: string, plan: string | null): Promise<KeptPack> {
+  const pack = await readChapterPack(driver, chapterId, plan)
+  const rows = pack.passes.length === 0 ? [] : await driver.all<{ id: string, row: number }>(
+    `SELECT id, rowid AS row FROM passes WHERE id IN (${IDS})`, [idList(pack.passes.map((pass) => pass.id))])
+  return { pack, passOrder: new Map(rows.map(({ id, row }) => [id, row])) }
+}
+
+/**
+ * The kept pack with the chapter's manifest rows and active entries read again, and the revisions and passes of the
+ * blocks that were touched, that left the active manifest or that it names for the first time. Null when a manifest
+ * other than the active one may have changed: only a whole read then gives the pack.
+ */
+async function updatedPack(
+  driver: StoryDbDriver, chapterId: string, plan: string | null, kept: KeptPack, touched: ReadonlySet<string>,
+): Promise<KeptPack | null> {
+  const rows = await driver.all<ManifestRow>(
+    `SELECT id, name, is_active, save_counter, created_at FROM manifests WHERE chapter_id = ? ORDER BY created_at, rowid`,
+    [chapterId])
+  const keptActive = kept.pack.manifests.find((manifest) => manifest.is_active)
+  const active = rows.filter((row) => row.is_active === 1)
+  const keptEntries = new Map(kept.pack.manifests.map((manifest) => [manifest.id, manifest.entries]))
+  if (!keptActive || active.length !== 1 || active[0]!.id !== keptActive.id) return null
+  if (rows.some((row) => !keptEntries.has(row.id))) return null
+
+  const activeEntries = await driver.all<ManifestEntry>(
+    'SELECT block_id, rev_no FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [keptActive.id])
+  const manifests: PackManifest[] = rows.map((row) => ({
+    id: row.id,
+    name: row.name,
+    is_active: row.is_active === 1,
+    save_counter: row.save_counter,
+    created_at: row.created_at,
+    entries: row.id === keptActive.id ? activeEntries : keptEntries.get(row.id)!,
+  }))
+
+  const blockIds = namedBlocks(manifests)
+  const keptBlocks = new Set(namedBlocks(kept.pack.manifests))
+  const wasActive = new Set(keptActive.entries.map((entry) => entry.block_id))
+  const isActive = new Set(activeEntries.map((entry) => entry.block_id))
+  const changed = new Set(blockIds.filter((blockId) =>
+    touched.has(blockId) || !keptBlocks.has(blockId) || (wasActive.has(blockId) && !isActive.has(blockId))))
+  const named = new Set(blockIds)
+
+  const revisions = byBlock(changed.size === 0 ? [] : await readRevisions(driver, [...changed]))
+  for (const [blockId, own] of byBlock(kept.pack.revisions)) {
+    if (named.has(blockId) && !changed.has(blockId)) revisions.set(blockId, own)
+  }
+
+  const readPasses = changed.size === 0 ? [] : await driver.all<PackPass & { row: number }>(
+    `SELECT rowid AS row, id, block_id, rev_no, pass_type, agent, notes, created_at FROM passes WHERE block_id IN (${IDS})`,
+    [idList(changed)])
+  const passOrder = new Map<string, number>()
+  const passes: PackPass[] = []
+  for (const pass of kept.pack.passes) {
+    if (!named.has(pass.block_id) || changed.has(pass.block_id)) continue
+    passes.push(pass)
+    passOrder.set(pass.id, kept.passOrder.get(pass.id)!)
+  }
+  for (const { row, ...pass } of readPasses) {
+    passes.push(pass)
+    passOrder.set(pass.id, row)
+  }
+  passes.sort((a, b) => a.created_at - b.created_at || passOrder.get(a.id)! - passOrder.get(b.id)!)
+
+  return {
+    pack: { ...kept.pack, manifests, revisions: blockIds.flatMap((blockId) => revisions.get(blockId) ?? []), passes, plan },
+    passOrder,
+  }
+}
+
+/** The blocks the manifests name, each once, in the order `readChapterPack` lists their revisions. */
+function namedBlocks(manifests: readonly PackManifest[]): string[] {
+  return [...new Set(manifests.flatMap((manifest) => manifest.entries.map((entry) => entry.block_id)))]
+}
+
+function byBlock(revisions: readonly PackRevision[]): Map<string, PackRevision[]> {
+  const blocks = new Map<string, PackRevision[]>()
+  for (const revision of revisions) {
+    const own = blocks.get(revision.block_id)
+    if (own) own.push(revision)
+    else blocks.set(revision.block_id, [revision])
+  }
+  return blocks
+}
