@@ -1,5 +1,10 @@
-import { describe, expect, it } from 'vitest'
-import { recordWrites } from './record-writes'
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { DRAFT_CACHE_VERSION, createDraftCache, type ChapterHead } from '@library/drafts/draft-cache'
+import type { ChapterPack } from '@library/model'
+import type { StoryRecord } from '@shell/api'
+import { TYPING_BOUND_MS, recordWrites } from './record-writes'
+import { useStoryDrafts } from './use-story-drafts'
 
 /** A record whose writes store a copy of its value; each write waits until `finish` lets it end. */
 function fixture({ failing = false } = {}) {
@@ -134,5 +139,81 @@ describe('recordWrites', () => {
     expect(started()).toBe(1)
     await finish()
     await again
+  })
+})
+
+describe('the draft record\'s copy of what the server holds, while the writer types', () => {
+  const UID = 'writer-uid'
+  const STORY = 'story-1'
+  const head = (segmentId: string): ChapterHead => {
+    const pack: ChapterPack = {
+      format: 'wold-chapter-pack', version: 1, revisions: [], passes: [],
+      manifests: [{ id: `${segmentId}-main`, name: 'main', is_active: true, save_counter: 3, created_at: 0, entries: [] }],
+    }
+    return { pack, manifestId: `${segmentId}-main`, counter: 3 }
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'Date'] })
+  })
+  afterEach(() => {
+    vi.useRealTimers()
+  })
+
+  /** A story's record in a draft cache in memory, and the page's drafts of it. */
+  async function openRecord() {
+    const files = new Map<string, string>()
+    const cache = createDraftCache({ read: async (path) => files.get(path) ?? null, write: async (path, text) => { files.set(path, text) } })
+    await cache.writeStory(UID, STORY, {
+      version: DRAFT_CACHE_VERSION, cached_at: 0, story: { id: STORY } as StoryRecord, contents: {}, pending: [], pending_story_pack: null,
+    })
+    const drafts = useStoryDrafts(UID, STORY, async () => cache)
+    return { drafts, stored: async () => (await cache.readStory(UID, STORY))! }
+  }
+
+  /** Keys in the editor every 150 ms, for `ms`. */
+  async function typeFor(ms: number) {
+    for (let typed = 0; typed < ms; typed += 150) {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', bubbles: true }))
+      await vi.advanceTimersByTimeAsync(150)
+    }
+  }
+
+  it('waits while the writer types and is stored once the typing pauses', async () => {
+    const { drafts, stored } = await openRecord()
+    await drafts.cacheSegment('s1', head('s1'), 'background')
+    await typeFor(10_000)
+    expect((await stored()).contents).toEqual({})
+    await vi.advanceTimersByTimeAsync(2_000)
+    expect((await stored()).contents).toEqual({ s1: head('s1') })
+  })
+
+  it('waits no longer than the bound from when it was first asked for, however often it is asked again', async () => {
+    const { drafts, stored } = await openRecord()
+    await drafts.cacheSegment('s1', head('s1'), 'background')
+    await typeFor(TYPING_BOUND_MS / 2)
+    // The next save's copy joins the write waiting already, and does not start the bound over.
+    await drafts.cacheSegment('s2', head('s2'), 'background')
+    await typeFor(TYPING_BOUND_MS / 2 - 1_000)
+    expect((await stored()).contents).toEqual({})
+    await typeFor(2_500)
+    expect((await stored()).contents).toEqual({ s1: head('s1'), s2: head('s2') })
+  })
+
+  it('never holds back a save the server has not taken, nor the store asked for when the app ends', async () => {
+    const { drafts, stored } = await openRecord()
+    await drafts.cacheSegment('s1', head('s1'), 'background')
+    await typeFor(1_500)
+    const queued = { pack: head('s2').pack, base: { manifestId: 's2-main', counter: 3 }, word_count: 1 }
+    expect(await drafts.queueSave('s2', queued)).toBe(true)
+    // Stored at once as the writer goes on typing, with the copy that waited taken along.
+    const record = await stored()
+    expect(record.pending).toEqual([expect.objectContaining({ segment_id: 's2', base: queued.base })])
+    expect(Object.keys(record.contents)).toEqual(['s1', 's2'])
+
+    await drafts.cacheSegment('s3', head('s3'), 'background')
+    await typeFor(1_500)
+    await drafts.storeWaitingWrites()
+    expect((await stored()).contents.s3).toEqual(head('s3'))
   })
 })
