@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest'
-import { packHead, type ChapterPack, type PackRevision } from '@library/model'
+import type { ChapterPack, PackRevision } from '@library/model'
 import type { Row, SqlParam } from '../storage/driver'
 import { readChapterPack } from '../storage/packs'
 import { SqlJsDriver } from '../storage/sql-js-driver'
@@ -273,6 +273,23 @@ describe('the pack after an edit or a pass', () => {
     await store.loadChapter(CH, historyPack(9, 'c from another device'))
     return store.repackChapter(CH)
   }
+  /** The cut bin holds another revision of block d, which the chapter's pack does not carry. */
+  /** A pack that lists one revision twice, with two texts: the first is the one stored. */
+  const reloadListingTwice: Step = async ({ store }) => {
+    const pack = historyPack(9)
+    await store.loadChapter(CH, { ...pack, revisions: [...pack.revisions, { ...revision('c', 1, false), content: sealed('second copy') }] })
+    return store.repackChapter(CH)
+  }
+  const binHoldingD: Step = async ({ store }) => {
+    await store.loadStoryPack({
+      format: 'wold-story-pack', version: 1, counter: 1, revisions: [revision('d', 7, true)],
+      cuts: [{
+        id: 'cut-d', source_chapter_id: CH, source_title: '', source_manifest_name: 'main', position: 0, prev_block_id: null,
+        next_block_id: null, note: null, cut_at: T0 - HOUR, blocks: [{ block_id: 'd', rev_no: 7 }],
+      }],
+    })
+    return null
+  }
   const otherChapter: Step = async ({ store }) => {
     await store.loadChapter('c2', emptyPack())
     await append(store, 'c2', ['Elsewhere'])
@@ -293,12 +310,16 @@ describe('the pack after an edit or a pass', () => {
     ['a rollback after a refused save', [edit(MAIN, { c: 'Refused' }), rollback, edit(MAIN, { e: 'Ebb' })]],
     ['a reload of a newer pack', [edit(MAIN, { c: 'Sea' }), reload, edit(MAIN, { c: 'Sea again' })]],
     ['another chapter loaded and edited between two edits', [edit(MAIN, { c: 'Sea' }), otherChapter, edit(MAIN, { d: 'Dune' })]],
+    ['a reload of a pack listing a revision twice', [reloadListingTwice, edit(MAIN, { a: 'Ash' })]],
+    ['a reload over a cut that holds another revision of a block', [binHoldingD, reload, edit(MAIN, { a: 'Ash' })]],
   ]
+  const starts: Array<[string, boolean]> = [['just loaded', false], ['packed once', true]]
 
-  it.each(cases)('after %s is the pack a whole read gives', async (_name, steps) => {
+  it.each(starts.flatMap(([start, packed]) => cases.map(([name, steps]) => [start, name, packed, steps] as const)))(
+    '%s, after %s, is the pack a whole read gives', async (_start, _name, packedFirst, steps) => {
     const session = await newStore()
     await session.store.loadChapter(CH, historyPack())
-    await session.store.repackChapter(CH)
+    if (packedFirst) await session.store.repackChapter(CH)
     for (const step of steps) {
       const pack = await step(session)
       if (!pack) continue
@@ -308,20 +329,24 @@ describe('the pack after an edit or a pass', () => {
     }
   })
 
-  it('reads back the texts of only the blocks an edit or a pass touched', async () => {
+  it('reads back the texts of only the blocks an edit or a pass touched, from the first edit after loading on', async () => {
+    const writer = await newStore()
+    const { ids, applied } = await append(writer.store, await loadEmpty(writer.store, CH), Array.from({ length: 300 }, (_, i) => `Paragraph ${i}`))
     const { store, driver } = await newStore()
-    const chapterId = await loadEmpty(store, CH)
-    const { ids, applied } = await append(store, chapterId, Array.from({ length: 300 }, (_, i) => `Paragraph ${i}`))
-    const head = packHead(applied.pack!)
-    const before = driver().textsRead
-    await store.applyEdit(chapterId, {
-      order: ids, changed: [{ blockId: ids[150]!, content: sealed('Typed'), wordCount: 1 }],
-      baseManifestId: head.manifestId, baseCounter: head.counter,
-    })
-    expect(driver().textsRead - before).toBe(1)
-    await store.recordPass(chapterId, ids[7]!)
-    await store.repackChapter(chapterId)
-    expect(driver().textsRead - before).toBe(2)
+    await store.loadChapter(CH, applied.pack!)
+    for (const words of ['Typed', 'Typed on']) {
+      const doc = await store.getChapterDoc(CH)
+      const counted = driver().textsRead
+      await store.applyEdit(CH, {
+        order: ids, changed: [{ blockId: ids[150]!, content: sealed(words), wordCount: 1 }],
+        baseManifestId: doc.manifestId, baseCounter: doc.counter,
+      })
+      expect(driver().textsRead - counted).toBe(1)
+    }
+    await store.recordPass(CH, ids[7]!)
+    const counted = driver().textsRead
+    await store.repackChapter(CH)
+    expect(driver().textsRead - counted).toBe(1)
   })
 })
 

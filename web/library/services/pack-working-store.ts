@@ -113,6 +113,7 @@ export function createPackWorkingStore({ openDb, now = Date.now }: PackWorkingSt
       ])]
       const own = shared.length === 0 ? pack : renamePackBlocks(pack, new Map(shared.map((id) => [id, crypto.randomUUID()])))
       await insertPackedChapter(driver, chapterId, own, nextPosition++)
+      packs.loaded(chapterId, own)
       loaded.set(chapterId, key)
     }),
 

@@ -1,10 +1,11 @@
 // Chapter packs kept after they were read, so that the pack after an edit or a pass reads back only what that
 // change touched: the chapter's manifest rows, the active manifest's entries, and the revisions and passes of
-// the blocks it changed or took out. The pack given is always the one `readChapterPack` would read.
+// the blocks it changed or took out. A chapter's first pack after it was loaded takes the texts of the pack it was
+// loaded from rather than reading them all back. The pack given is always the one `readChapterPack` would read.
 
-import type { ChapterPack, PackManifest, PackPass, PackRevision } from '@library/model'
+import { CHAPTER_PACK_FORMAT, PACK_VERSION, type ChapterPack, type PackManifest, type PackPass, type PackRevision } from '@library/model'
 import type { StoryDbDriver } from './driver'
-import { readChapterPack, readRevisions } from './packs'
+import { readChapterManifests, readChapterPack, readPasses, readRevisions } from './packs'
 import { IDS, idList, type ManifestEntry } from './sql-lists'
 
 interface KeptPack {
@@ -12,6 +13,9 @@ interface KeptPack {
   /** Each pass's rowid: passes are read in time order, and in the order they were stored within one time. */
   passOrder: Map<string, number>
 }
+
+/** Revision texts by block, then by revision number. */
+type Texts = Map<string, Map<number, PackRevision['content']>>
 
 interface ManifestRow {
   id: string
@@ -23,11 +27,13 @@ interface ManifestRow {
 
 /**
  * The packs of the chapters of one database, kept while every write to the database is either an edit or pass
- * that names its blocks through `touch`, or is followed by `forget` (a chapter loaded or dropped, the cut bin
- * loaded or merged).
+ * that names its blocks through `touch`, or a chapter written from a pack (`loaded`), or is preceded by `forget`
+ * (a chapter dropped, the cut bin loaded or merged).
  */
 export class KeptPacks {
   private readonly kept = new Map<string, KeptPack>()
+  /** Per chapter loaded and not read since, the texts of the pack it was written from. */
+  private readonly loadedTexts = new Map<string, Texts>()
   /** Per chapter, the blocks whose rows changed since its pack was kept. */
   private readonly touched = new Map<string, Set<string>>()
 
@@ -42,24 +48,73 @@ export class KeptPacks {
   forget(): void {
     this.kept.clear()
     this.touched.clear()
+    this.loadedTexts.clear()
+  }
+
+  /**
+   * The chapter was written from `pack` (its rows of a block the database held already were kept only where they
+   * hold the same text). Every other kept pack is forgotten.
+   */
+  loaded(chapterId: string, pack: ChapterPack): void {
+    this.forget()
+    const texts: Texts = new Map()
+    for (const { block_id, rev_no, content } of pack.revisions) {
+      const own = texts.get(block_id) ?? new Map()
+      // The first of two rows under one key is the one written.
+      if (!own.has(rev_no)) own.set(rev_no, content)
+      texts.set(block_id, own)
+    }
+    this.loadedTexts.set(chapterId, texts)
   }
 
   /** The chapter's pack as the database holds it now. */
   async read(driver: StoryDbDriver, chapterId: string, plan: string | null): Promise<ChapterPack> {
     const before = this.kept.get(chapterId)
     const touched = this.touched.get(chapterId) ?? new Set<string>()
-    const kept = (before && await updatedPack(driver, chapterId, plan, before, touched)) ?? await readWhole(driver, chapterId, plan)
+    const texts = this.loadedTexts.get(chapterId)
+    const kept = (before && await updatedPack(driver, chapterId, plan, before, touched))
+      ?? await readWhole(driver, chapterId, plan, texts && { texts, touched })
     this.kept.set(chapterId, kept)
     this.touched.delete(chapterId)
+    this.loadedTexts.delete(chapterId)
     return kept.pack
   }
 }
 
-async function readWhole(driver: StoryDbDriver, chapterId: string, plan: string | null): Promise<KeptPack> {
-  const pack = await readChapterPack(driver, chapterId, plan)
+/** The texts a chapter was written with, and the blocks changed since. */
+interface Known {
+  texts: Texts
+  touched: ReadonlySet<string>
+}
+
+/** The whole pack, with the texts `known` still holds taken from it rather than read back. */
+async function readWhole(driver: StoryDbDriver, chapterId: string, plan: string | null, known?: Known): Promise<KeptPack> {
+  const pack = known ? await readKnowingTexts(driver, chapterId, plan, known) : await readChapterPack(driver, chapterId, plan)
   const rows = pack.passes.length === 0 ? [] : await driver.all<{ id: string, row: number }>(
     `SELECT id, rowid AS row FROM passes WHERE id IN (${IDS})`, [idList(pack.passes.map((pass) => pass.id))])
   return { pack, passOrder: new Map(rows.map(({ id, row }) => [id, row])) }
+}
+
+/** `readChapterPack`, reading back only the texts that `known` lacks. */
+async function readKnowingTexts(
+  driver: StoryDbDriver, chapterId: string, plan: string | null, { texts, touched }: Known,
+): Promise<ChapterPack> {
+  const manifests = await readChapterManifests(driver, chapterId)
+  const blockIds = namedBlocks(manifests)
+  const rows = blockIds.length === 0 ? [] : await driver.all<Omit<PackRevision, 'content'>>(
+    `SELECT r.block_id, r.rev_no, r.created_in_phase, r.created_at, r.last_edited_at, r.settled_at, r.word_count
+      FROM revisions r JOIN json_each(?) ids ON ids.value = r.block_id ORDER BY ids.key, r.rev_no`, [idList(blockIds)])
+  const knownText = (blockId: string, revNo: number) => (touched.has(blockId) ? undefined : texts.get(blockId)?.get(revNo))
+  const unknown = new Set(rows.filter((row) => !knownText(row.block_id, row.rev_no)).map((row) => row.block_id))
+  const read = byBlock(await readRevisions(driver, [...unknown]))
+  const revisions = rows.map(({ block_id, rev_no, ...rest }) => ({
+    block_id,
+    rev_no,
+    content: knownText(block_id, rev_no) ?? read.get(block_id)!.find((revision) => revision.rev_no === rev_no)!.content,
+    ...rest,
+  }))
+  const passes = await readPasses(driver, blockIds)
+  return { format: CHAPTER_PACK_FORMAT, version: PACK_VERSION, manifests, revisions, passes, plan }
 }
 
 /**

@@ -24,13 +24,30 @@ interface StoredRevision {
 
 /** Every manifest of the chapter with its entries, and every revision and pass of every block they name. */
 export async function readChapterPack(driver: StoryDbDriver, chapterId: string, plan: string | null): Promise<ChapterPack> {
+  const manifests = await readChapterManifests(driver, chapterId)
+  const blockIds = distinctBlockIds(manifests.flatMap((manifest) => manifest.entries))
+  const revisions = await readRevisions(driver, blockIds)
+  const passes = await readPasses(driver, blockIds)
+  return { format: CHAPTER_PACK_FORMAT, version: PACK_VERSION, manifests, revisions, passes, plan }
+}
+
+/** Every pass of the blocks, in time order (within one time, in the order they were stored). */
+export async function readPasses(driver: StoryDbDriver, blockIds: readonly string[]): Promise<PackPass[]> {
+  if (blockIds.length === 0) return []
+  return driver.all<PackPass>(
+    `SELECT id, block_id, rev_no, pass_type, agent, notes, created_at FROM passes
+      WHERE block_id IN (${IDS}) ORDER BY created_at, rowid`, [JSON.stringify(blockIds)])
+}
+
+/** Every manifest of the chapter with its entries, as a chapter pack lists them. */
+export async function readChapterManifests(driver: StoryDbDriver, chapterId: string): Promise<PackManifest[]> {
   const manifestRows = await driver.all<{ id: string, name: string, is_active: number, save_counter: number, created_at: number }>(
     `SELECT id, name, is_active, save_counter, created_at FROM manifests WHERE chapter_id = ?
       ORDER BY created_at, rowid`, [chapterId])
   const entryRows = await driver.all<{ manifest_id: string, block_id: string, rev_no: number }>(
     `SELECT manifest_id, block_id, rev_no FROM manifest_blocks
       WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?) ORDER BY manifest_id, position`, [chapterId])
-  const manifests: PackManifest[] = manifestRows.map((row) => ({
+  return manifestRows.map((row) => ({
     id: row.id,
     name: row.name,
     is_active: row.is_active === 1,
@@ -39,12 +56,6 @@ export async function readChapterPack(driver: StoryDbDriver, chapterId: string, 
     entries: entryRows.filter((entry) => entry.manifest_id === row.id)
       .map(({ block_id, rev_no }) => ({ block_id, rev_no })),
   }))
-  const blockIds = distinctBlockIds(manifests.flatMap((manifest) => manifest.entries))
-  const revisions = await readRevisions(driver, blockIds)
-  const passes = blockIds.length === 0 ? [] : await driver.all<PackPass>(
-    `SELECT id, block_id, rev_no, pass_type, agent, notes, created_at FROM passes
-      WHERE block_id IN (${IDS}) ORDER BY created_at, rowid`, [JSON.stringify(blockIds)])
-  return { format: CHAPTER_PACK_FORMAT, version: PACK_VERSION, manifests, revisions, passes, plan }
 }
 
 /** The cut bin as a story pack: the cuts as given and every revision of every block they name. */
