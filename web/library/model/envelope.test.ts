@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { gunzipSync, gzipSync } from 'node:zlib'
 import {
-  MAX_OPENED_BYTES, isLockedError, isSealed, openContent, openEnvelope, openIfSealed, openString, sealContent,
-  sealEnvelope, sealString, type SealedEnvelope,
+  MAX_OPENED_BYTES, isLockedError, isSealed, openContent, openEachIfSealed, openEnvelope, openEnvelopes, openIfSealed,
+  openString, sealContent, sealEnvelope, sealString, type SealedEnvelope,
 } from '@library/model/envelope'
 import { generateStoryKey } from '@library/model/encryption'
 import { wrapContent } from '@library/model/schema'
@@ -105,5 +105,58 @@ describe('sealed envelope', () => {
       .rejects.toThrow('Sealed envelope did not contain valid story content')
     await expect(openContent(await sealEnvelope('text', null), null))
       .rejects.toThrow('Sealed envelope did not contain valid story content')
+  })
+})
+
+describe('opening envelopes together', () => {
+  const texts = ['Salt on the sill.', 'The “lantern” swung.', 'Nets dried — slowly.']
+
+  it('answers each value in order, plain and encrypted mixed, as opening each alone does', async () => {
+    const key = await generateStoryKey()
+    const envelopes = await Promise.all(texts.map((text, i) => sealEnvelope({ text }, i === 1 ? key : null)))
+    const together = await openEnvelopes(envelopes, key)
+    expect(together).toEqual(texts.map((text) => ({ text })))
+    expect(together).toEqual(await Promise.all(envelopes.map((envelope) => openEnvelope(envelope, key))))
+    expect(await openEnvelopes([], null)).toEqual([])
+  })
+
+  const damaged: [string, () => Promise<SealedEnvelope>, string | RegExp][] = [
+    ['bytes that are not gzip', async () => plainEnvelope(new Uint8Array([1, 2, 3, 4])), /./],
+    ['data that is not base64', async () => ({ ...plainEnvelope(gzipSync('"x"')), data: '%%%' }), /./],
+    ['gzip of text that is not JSON', async () => plainEnvelope(gzipSync('{"text": "cut of')), /JSON/],
+    ['gzip of two JSON values', async () => plainEnvelope(gzipSync('"a" "b"')), /JSON/],
+    ['a gzip bomb', async () => plainEnvelope(gzipSync(Buffer.alloc(MAX_OPENED_BYTES + 1, 0x20))),
+      'Sealed envelope expands beyond the 64 MiB limit and was not opened'],
+    ['an encrypted block without the key', async () => sealEnvelope('secret', await generateStoryKey()),
+      'app/story-locked: content is encrypted and no key is unlocked'],
+  ]
+  it.each(damaged)('fails a batch holding %s with the error that block gives alone', async (_name, make, message) => {
+    const bad = await make()
+    const alone = await openEnvelope(bad, null).catch((error: Error) => error)
+    expect(alone).toBeInstanceOf(Error)
+    expect((alone as Error).message).toMatch(message)
+    const good = await Promise.all(texts.map((text) => sealEnvelope(text, null)))
+    const batch = await openEnvelopes([good[0]!, bad, good[1]!, good[2]!], null).catch((error: Error) => error)
+    expect(batch).toEqual(alone)
+  }, 60_000) // expanding 64 MiB takes a few seconds on a busy machine
+
+  it('fails on the first bad block in order, before any decryption', async () => {
+    const key = await generateStoryKey()
+    const wrongKey = await generateStoryKey()
+    const batch = [
+      await sealEnvelope('under another key', wrongKey),
+      plainEnvelope(gzipSync('not json')),
+      await sealEnvelope('fine', key),
+    ]
+    await expect(openEnvelopes(batch, key)).rejects.toThrow(SyntaxError)
+    await expect(openEnvelopes([batch[0]!, batch[2]!], key)).rejects.toMatchObject({ name: 'OperationError' })
+  })
+
+  it('opens the sealed values of a list as stored content and passes the rest through', async () => {
+    const stored = [0, 1, 2].map((i) => wrapContent({ type: 'paragraph', attrs: { block_id: `b${i}` } }))
+    const values = [await sealContent(stored[0]!, null), stored[1], await sealContent(stored[2]!, null)]
+    expect(await openEachIfSealed(values, null)).toEqual(stored)
+    const notContent = [values[0], await sealEnvelope('text', null)]
+    await expect(openEachIfSealed(notContent, null)).rejects.toThrow('Sealed envelope did not contain valid story content')
   })
 })

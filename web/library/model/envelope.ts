@@ -106,19 +106,44 @@ export async function sealEnvelope(value: unknown, key: CryptoKey | null): Promi
   }
 }
 
+/** Decoding without streaming keeps nothing between calls, so one decoder serves every envelope. */
+const utf8 = new TextDecoder()
+
+const parseOpened = (compressed: Uint8Array<ArrayBuffer>): unknown => JSON.parse(utf8.decode(gunzip(compressed)))
+
 /**
  * Opens an envelope (test it with `isSealed` first). Encrypted content without a key throws the locked error; a wrong
  * key or damaged bytes pass on the platform's decryption error.
  */
 export async function openEnvelope(envelope: SealedEnvelope, key: CryptoKey | null): Promise<unknown> {
+  const [value] = await openEnvelopes([envelope], key)
+  return value
+}
+
+/**
+ * Opens many envelopes, answering their values in the same order, each as `openEnvelope` would. A chapter opens
+ * thousands of blocks: those without a cipher are opened one after another in this turn, with no promise of their
+ * own. The first envelope in the list that fails before any decryption fails them all; decryption comes after.
+ */
+export async function openEnvelopes(envelopes: readonly SealedEnvelope[], key: CryptoKey | null): Promise<unknown[]> {
   assertCryptoAvailable()
-  let payload = base64ToBytes(envelope.data)
-  if (envelope.cipher === 'aes-256-gcm') {
+  const values: unknown[] = new Array(envelopes.length)
+  // Started only once every envelope has been read, so that none is left running when a later one fails.
+  const decryptions: (() => Promise<void>)[] = []
+  envelopes.forEach((envelope, index) => {
+    const payload = base64ToBytes(envelope.data)
+    if (envelope.cipher !== 'aes-256-gcm') {
+      values[index] = parseOpened(payload)
+      return
+    }
     if (!key) throw new Error(STORY_LOCKED)
     const iv = base64ToBytes(envelope.iv ?? '')
-    payload = new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, payload))
-  }
-  return JSON.parse(new TextDecoder().decode(gunzip(payload)))
+    decryptions.push(async () => {
+      values[index] = parseOpened(new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, payload)))
+    })
+  })
+  await Promise.all(decryptions.map((decrypt) => decrypt()))
+  return values
 }
 
 export function sealContent(content: StoredContent, key: CryptoKey | null): Promise<SealedEnvelope> {
@@ -144,4 +169,16 @@ export async function openString(envelope: SealedEnvelope, key: CryptoKey | null
 /** Opens sealed stored content; anything else (plain stored content) is returned as it is. */
 export async function openIfSealed(value: unknown, key: CryptoKey | null): Promise<unknown> {
   return isSealed(value) ? openContent(value, key) : value
+}
+
+/** `openIfSealed` over a list, its sealed values opened together (see `openEnvelopes`). */
+export async function openEachIfSealed(values: readonly unknown[], key: CryptoKey | null): Promise<unknown[]> {
+  const opened = await openEnvelopes(values.filter(isSealed), key)
+  let next = 0
+  return values.map((value) => {
+    if (!isSealed(value)) return value
+    const content = opened[next++]
+    if (!isStoredContent(content)) throw new Error(NOT_CONTENT)
+    return content
+  })
 }

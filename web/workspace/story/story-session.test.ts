@@ -45,6 +45,7 @@ vi.mock('@library/services/story-api', () => ({
 vi.mock('@shell/notifications', () => ({ dismissMatching: vi.fn(async () => {}) }))
 
 const { createStorySession } = await import('./story-session')
+const { sealContent } = await import('@library/model')
 
 const paragraph = (id: string, text: string): NodeJSON =>
   ({ type: 'paragraph', attrs: { block_id: id }, content: [{ type: 'text', text }] })
@@ -88,6 +89,34 @@ describe('opening a story', () => {
     expect(session.loader.currentContent.value !== null).toBe(shown)
     expect(beforeFirstChapter).toHaveBeenCalledTimes(shown ? 1 : 0)
     expect(session.lock.locked.value).toBe(story !== null && 'encryption' in story)
+  })
+})
+
+describe('opening a chapter', () => {
+  it('shows sealed and plain blocks in their order, each under its row\'s id', async () => {
+    file.blocks = [
+      { blockId: 'a', content: await sealContent(wrapContent(paragraph('old-a', 'One.')), null) },
+      { blockId: 'b', content: wrapContent(paragraph('b', 'Two.')) },
+      { blockId: 'c', content: await sealContent(wrapContent(paragraph('c', 'Three.')), null) },
+    ]
+    const { session } = openSession()
+    await session.open()
+    expect(session.loader.currentContent.value).toEqual(docOf(paragraph('a', 'One.'), paragraph('b', 'Two.'), paragraph('c', 'Three.')))
+  })
+
+  it('shows the chapter error, and nothing of the chapter, when one block of it is damaged', async () => {
+    const sealed = await sealContent(wrapContent(paragraph('b', 'Two.')), null)
+    file.blocks = [
+      { blockId: 'a', content: wrapContent(paragraph('a', 'One.')) },
+      { blockId: 'b', content: { ...sealed, data: sealed.data.slice(0, 12) } },
+      { blockId: 'c', content: wrapContent(paragraph('c', 'Three.')) },
+    ]
+    const { session } = openSession()
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    await session.open()
+    expect(session.loader.chapterError.value).toBe(true)
+    expect(session.loader.currentContent.value).toBeNull()
+    expect(session.lock.locked.value).toBe(false)
   })
 })
 

@@ -156,9 +156,10 @@ export function createStorySession(options: StorySessionOptions) {
     await loader.loadChapter(first.id)
   }
 
-  /** Opens every block's content; all at once, in block order. */
-  function openBlocks(blocks: ChapterDocBlock[]): Promise<NodeJSON[]> {
-    return Promise.all(blocks.map(async (block) => underRowId(await lock.openBlock(block.content) as NodeJSON, block.blockId)))
+  /** Opens every block's content, in block order. */
+  async function openBlocks(blocks: ChapterDocBlock[]): Promise<NodeJSON[]> {
+    const opened = await lock.openBlocks(blocks.map((block) => block.content))
+    return opened.map((node, index) => underRowId(node, blocks[index]!.blockId))
   }
 
   /** The draft cache's writes in the background wait while a chapter opens: they go once the page has shown it. */

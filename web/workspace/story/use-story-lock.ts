@@ -3,7 +3,7 @@
 
 import { ref } from 'vue'
 import {
-  addRecovery, isLockedError, isSealed, openIfSealed, openString, sealContent, sealString, storyKeyRing, unwrapContent,
+  addRecovery, isLockedError, isSealed, openEachIfSealed, openIfSealed, openString, sealContent, sealString, storyKeyRing, unwrapContent,
   wrapContent, type NodeJSON, type StoryEncryption,
 } from '@library/model'
 import type { CommentRecord } from '@shell/api'
@@ -36,6 +36,8 @@ export function useStoryLock(storyId: string) {
   const openStored = (value: unknown) => openIfSealed(value, storyKey())
   const openChapter = async (value: unknown) => unwrapContent(await openStored(value))
   const openBlock = openChapter
+  /** A chapter's blocks, opened together: a long chapter has thousands. */
+  const openBlocks = async (values: readonly unknown[]) => (await openEachIfSealed(values, storyKey())).map(unwrapContent)
   const sealChapter = (doc: NodeJSON) => sealContent(wrapContent(doc), storyKey())
   const sealBlock = sealChapter
 
@@ -71,6 +73,6 @@ export function useStoryLock(storyId: string) {
 
   return {
     locked, showUnlock, storyKey, isLockedError, gateOnLoad, raiseGate, adoptKey, openStored, openChapter, sealChapter,
-    sealBlock, openBlock, openText, openComment, sealCommentText, repairRecovery,
+    sealBlock, openBlock, openBlocks, openText, openComment, sealCommentText, repairRecovery,
   }
 }
