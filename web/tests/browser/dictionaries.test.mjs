@@ -4,7 +4,7 @@
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { seedGuestStory } from '../../workspace/story/testing/seed-guest-story.mjs'
-import { useBrowserTestSite, waitForMount } from './setup.mjs'
+import { openExpansionPanel, useBrowserTestSite, waitForMount } from './setup.mjs'
 
 const dialog = (page) => page.locator('.v-overlay--active .v-overlay__content')
 
@@ -74,7 +74,7 @@ describe('the dictionaries page for a signed-in author', () => {
       await waitForMount(page)
       const panel = page.locator('.dictionary-panel', { hasText: 'Names' })
       await panel.getByText('2 words · 1 book').waitFor({ timeout: 15000 })
-      await panel.locator('.v-expansion-panel-title').click()
+      await openExpansionPanel(panel.locator('.v-expansion-panel-title'))
       assert.equal(await panel.getByRole('checkbox', { name: 'Harbour' }).isChecked(), true)
 
       // The page is done loading and saving: a close pressed while a save runs is not taken.

@@ -208,6 +208,25 @@ export async function waitForMount(page, timeout = 15000) {
 }
 
 /**
+ * Clicks an expansion panel's title (a locator) and waits until the panel has slid open. A click inside a panel still
+ * opening can press over one element and let go over another, which clicks neither.
+ */
+export async function openExpansionPanel(title) {
+  await title.click()
+  await title.evaluate(async (element) => {
+    const panel = element.closest('.v-expansion-panel')
+    // Transitions end; a spinner's animation inside the panel never does.
+    const opening = () => panel.getAnimations({ subtree: true })
+      .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+    // The panel starts growing a frame after the click.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+    for (let running = opening(); running.length > 0; running = opening()) {
+      await Promise.all(running.map((animation) => animation.finished.catch(() => {})))
+    }
+  })
+}
+
+/**
  * The proofreading marks each of `blocks` (a locator) shows, sorted: its status ("proof-draft" for the bar the
  * stylesheet draws on an undecorated block) and "proof-current"; an empty string for a block without marks.
  */

@@ -11,7 +11,7 @@ import { after, before } from 'node:test'
 import { createAccount, persistedUser, routeAccountServices, sessionKey, startAccountServices } from './account-services.mjs'
 import { launchBrowser, openApp, PUBLIC_DIR, startStaticServer } from './harness.mjs'
 
-export { cspViolations, currentRoute, proofMarks, PUBLIC_DIR, signedInAccount, waitForMount, waitForRoute } from './harness.mjs'
+export { cspViolations, currentRoute, openExpansionPanel, proofMarks, PUBLIC_DIR, signedInAccount, waitForMount, waitForRoute } from './harness.mjs'
 export { persistedUser, sessionKey } from './account-services.mjs'
 
 /** The API origin and the identity provider's API key of a built site, read from its index.html. */

@@ -3,7 +3,7 @@
 // into the app, and a signed-in author sends a report and reads it back.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
+import { openExpansionPanel, useBrowserTestSite, waitForMount, waitForRoute } from './setup.mjs'
 
 const site = useBrowserTestSite({ accounts: true })
 
@@ -80,7 +80,7 @@ describe('site pages', () => {
       assert.match(sent.appVersion, /^web \d/)
       assert.equal(sent.platform, 'linux')
 
-      await page.locator('.v-expansion-panel-title', { hasText: 'Chapter colours' }).click()
+      await openExpansionPanel(page.locator('.v-expansion-panel-title', { hasText: 'Chapter colours' }))
       await page.getByText('Let me colour the chapter rail.').waitFor()
       await page.getByLabel('Reply').fill('Also the plan view, please.')
       await page.getByRole('button', { name: 'Reply', exact: true }).click()
