@@ -46,8 +46,9 @@ beforeAll(async () => {
   standin = await startStandin()
   setApiBase(standin.url)
   vi.stubGlobal('window', { localStorage: pageStorage() })
-  vi.stubGlobal('fetch', (input: string, init?: RequestInit) => {
-    requests.push(`${init?.method ?? 'GET'} ${new URL(input).pathname} ${init?.body ?? ''}`.trim())
+  vi.stubGlobal('fetch', async (input: string, init?: RequestInit) => {
+    const body = init?.body instanceof Blob ? await init.body.text() : init?.body ?? ''
+    requests.push(`${init?.method ?? 'GET'} ${new URL(input).pathname} ${body}`.trim())
     return realFetch(input, init)
   })
 })
