@@ -1,7 +1,7 @@
 // Novel-length benchmark: a 30-chapter story of about 100,000 words whose last chapter has 5,000 paragraphs, in
 // Chromium (an account story at the service's stand-in, proofread as a writer turns the pass on, beside a plain
-// ProseMirror page of the same paragraphs typed into the same way) and in the desktop host under Xvfb. Prints each
-// figure beside its goal.
+// ProseMirror page of the same paragraphs typed into the same way, in turns) and in the desktop host under Xvfb.
+// Prints each figure beside its goal.
 // Needs scripts/build-web and scripts/build-host test. Run from web/:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node workspace/story/bench/novel-length.bench.mjs [--keys=N] [--trace=DIR]
 // --only=chromium or --only=desktop runs one half; --trace writes Chromium's traces of the typing in the long chapter.

@@ -15,6 +15,11 @@ import { BIG, MIDDLE } from './novel-story.mjs'
 import { caretAtEndOf, installTypingProbe, leaveStory, marksShown, timeSave, timeToEditable } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
+/**
+ * Typing runs per page and chapter, the plain page's and the app's taken in turns: a busy spell of the shared machine
+ * then falls on both sides of a ratio instead of on one.
+ */
+const ROUNDS = 3
 
 async function buildPlainPage(outDir) {
   const root = fileURLToPath(new URL('./plain-page/', import.meta.url))
@@ -105,6 +110,39 @@ async function plainTyping(browser, origin, paragraphs, keys, trace) {
   }
 }
 
+/** The figures of several typing runs as one: their samples together, their per-key times averaged. */
+function pooled(runs) {
+  const mean = (name) => runs.reduce((sum, run) => sum + run[name], 0) / runs.length
+  return {
+    samples: runs.flatMap((run) => run.samples),
+    task: mean('task'),
+    style: mean('style'),
+    layout: mean('layout'),
+    script: mean('script'),
+    heap: runs.at(-1).heap,
+    afterKeys: runs.at(-1).afterKeys,
+  }
+}
+
+/**
+ * Types into the app's open chapter and into the plain page of the same paragraphs, in turns. The first runs are
+ * traced when asked; `afterKeys` runs after the app's last one.
+ */
+async function typeInTurns({ browser, plainOrigin, page, paragraphs, keys, traces = {}, afterKeys }) {
+  const plain = []
+  const app = []
+  for (let round = 0; round < ROUNDS; round++) {
+    const first = round === 0
+    plain.push(await plainTyping(browser, plainOrigin, paragraphs, keys, first ? traces.plain : undefined))
+    await page.bringToFront()
+    app.push(await typeInChromium(page, keys, {
+      trace: first ? traces.app : undefined,
+      afterKeys: round === ROUNDS - 1 ? afterKeys : undefined,
+    }))
+  }
+  return { plain: pooled(plain), app: pooled(app) }
+}
+
 /** Everything measured in Chromium; `chapters` is the story's paragraph lists (the last two are the long chapters). */
 export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
   const plainDir = join(workDir, 'plain-page')
@@ -114,13 +152,6 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
   const appServer = await startStaticServer()
   const browser = await launchBrowser()
   try {
-    const big = chapters.at(-1)
-    const middle = chapters.at(-2)
-    const plain = {
-      big: await plainTyping(browser, plainServer.origin, big, keys, traceDir && join(traceDir, 'plain-typing-5000.json')),
-      middle: await plainTyping(browser, plainServer.origin, middle, keys),
-    }
-
     const config = await readRuntimeConfig()
     await routeAccountServices(browser.context, services, config.apiBase)
     const account = await createAccount(services, { email: 'novelist@example.com', displayName: 'Novelist' })
@@ -148,12 +179,26 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
     const bigOpen = await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
     await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const bigMarks = await page.evaluate(marksShown)
-    const trace = traceDir && join(traceDir, 'chromium-typing-5000.json')
-    const appBig = await typeInChromium(page, keys, { trace, afterKeys: () => page.evaluate(timeSave) })
+    const traces = traceDir && {
+      plain: join(traceDir, 'plain-typing-5000.json'),
+      app: join(traceDir, 'chromium-typing-5000.json'),
+    }
+    const plainOrigin = plainServer.origin
+    const big = await typeInTurns({
+      browser, plainOrigin, page, paragraphs: chapters.at(-1), keys, traces, afterKeys: () => page.evaluate(timeSave),
+    })
     await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 2, paragraphs: MIDDLE.paragraphs })
     await page.evaluate(caretAtEndOf, MIDDLE.paragraphs >> 1)
-    const appMiddle = await typeInChromium(page, keys)
-    return { plain, app: { big: appBig, middle: appMiddle }, bigMarks, storyOpens, bigOpen, bigSave: appBig.afterKeys, trace }
+    const middle = await typeInTurns({ browser, plainOrigin, page, paragraphs: chapters.at(-2), keys })
+    return {
+      plain: { big: big.plain, middle: middle.plain },
+      app: { big: big.app, middle: middle.app },
+      bigMarks,
+      storyOpens,
+      bigOpen,
+      bigSave: big.app.afterKeys,
+      trace: traces?.app,
+    }
   } finally {
     await browser.close()
     await appServer.close()
