@@ -84,10 +84,25 @@ export const homeEnvironment = (home) => ({
   XDG_CONFIG_HOME: home.configHome,
 });
 
+/**
+ * The screen's window tree as xwininfo prints it. A window that closes while xwininfo walks the tree fails the walk
+ * ("Bad Window"), so a failed walk is taken again.
+ */
+export async function windowTree() {
+  const run = promisify(execFile);
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return (await run('xwininfo', ['-root', '-tree'])).stdout;
+    } catch (failure) {
+      if (attempt === 5) throw failure;
+    }
+  }
+}
+
 // The viewable top-level windows titled "Inkwold", with their geometry.
 export async function appWindows() {
   const run = promisify(execFile);
-  const { stdout } = await run('xwininfo', ['-root', '-tree']);
+  const stdout = await windowTree();
   const ids = [...stdout.matchAll(/^\s*(0x[0-9a-f]+) "Inkwold":/gm)].map((match) => match[1]);
   const windows = [];
   for (const id of ids) {

@@ -2,13 +2,11 @@
 // question from the page opens a native dialog. Test builds save downloads to the Downloads folder without
 // asking.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { promisify } from 'node:util';
 
-import { useDesktopApp, waitFor } from './harness.mjs';
+import { useDesktopApp, waitFor, windowTree } from './harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -43,8 +41,7 @@ describe('dialogs and downloads', () => {
         buttons: 'YesNo',
       });
     });
-    const run = promisify(execFile);
-    await waitFor(async () => (await run('xwininfo', ['-root', '-tree'])).stdout.includes('"Update available"'), {
+    await waitFor(async () => (await windowTree()).includes('"Update available"'), {
       what: 'the dialog window',
     });
   });

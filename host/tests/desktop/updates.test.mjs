@@ -10,7 +10,7 @@ import path from 'node:path';
 import { before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { slow, useDesktopApp, waitFor } from './harness.mjs';
+import { slow, useDesktopApp, waitFor, windowTree } from './harness.mjs';
 
 const run = promisify(execFile);
 const RUNNING_VERSION = '0.2.1';
@@ -47,7 +47,7 @@ async function startFeed(version) {
   return feed;
 }
 
-const promptShown = async () => (await run('xwininfo', ['-root', '-tree'])).stdout.includes('"Update available"');
+const promptShown = async () => (await windowTree()).includes('"Update available"');
 
 describe('the update prompt', () => {
   const desktop = useDesktopApp();
