@@ -126,8 +126,11 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ]
 
-/** Launches Chromium headless with a fresh profile folder, removed again by close(). */
-export async function launchBrowser() {
+/**
+ * Launches Chromium headless with a fresh profile folder, removed again by close(). `reducedMotion: 'reduce'` asks
+ * the page for reduced motion, as a writer's system setting can.
+ */
+export async function launchBrowser({ reducedMotion = 'no-preference' } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'inkwold-browser-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -135,6 +138,7 @@ export async function launchBrowser() {
     args: CHROMIUM_ARGS,
     env: { ...process.env, FONTCONFIG_FILE: TEST_FONTS },
     viewport: { width: 1280, height: 800 },
+    reducedMotion,
   })
   return {
     context,

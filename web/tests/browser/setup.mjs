@@ -59,7 +59,9 @@ export function useBrowserTestSite({ csp = false, build = null, accounts = false
      * made (`providerCalls`) and `setOffline(value)`, which cuts the routed services too.
      */
     async launchBrowser() {
-      const browser = await launchBrowser()
+      // Menus and dialogs then fade in without sliding: a click on an item still moving could press on it and let
+      // go beside it, which clicks nothing.
+      const browser = await launchBrowser({ reducedMotion: 'reduce' })
       openBrowsers.add(browser)
       const close = browser.close
       browser.close = async () => {
