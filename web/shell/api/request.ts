@@ -83,7 +83,7 @@ async function send(path: string, { method = 'POST', body }: RequestOptions, tok
     response = await fetch(withApiBase(path), {
       method,
       headers,
-      // Handed over as a Blob, a chapter pack of a few megabytes costs the page a third of the time a string does.
+      // Handed over as a Blob, a chapter pack of a few megabytes costs the page less than half the time a string does.
       body: body === undefined ? undefined : new Blob([JSON.stringify(body)]),
     })
   } catch (error) {
