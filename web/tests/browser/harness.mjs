@@ -78,12 +78,19 @@ function withHostCsp(html) {
   return { body: html.replaceAll('__IW_STYLE_NONCE__', nonce), policy }
 }
 
+/** An app page with its runtime configuration's service origin replaced (a page without one is left as it is). */
+function withApiBase(html, apiBase) {
+  return html.replace(/(__NUXT__\.config=\{public:\{apiBase:)"[^"]*"/, `$1${JSON.stringify(apiBase)}`)
+}
+
 /**
- * Starts a static server on a free port of 127.0.0.1, serving `root` (a folder, or {root, csp}). With `csp`,
- * HTML pages are served the way the desktop host serves them (content security policy with a style nonce).
+ * Starts a static server on a free port of 127.0.0.1, serving `root` (a folder, or {root, csp, apiBase}). With `csp`,
+ * HTML pages are served the way the desktop host serves them (content security policy with a style nonce). With
+ * `apiBase`, the app's runtime configuration names that origin as its service, so the page reaches it directly
+ * instead of through a test's request routing.
  */
 export async function startStaticServer(options = {}) {
-  const { root = PUBLIC_DIR, csp = false } = typeof options === 'string' ? { root: options } : options
+  const { root = PUBLIC_DIR, csp = false, apiBase = null } = typeof options === 'string' ? { root: options } : options
   const absoluteRoot = resolve(root)
   if (!(await isFile(join(absoluteRoot, 'index.html')))) {
     throw new Error(`No built front end in ${absoluteRoot}: run scripts/build-web (or cd web && npx nuxt generate) first`)
@@ -93,6 +100,7 @@ export async function startStaticServer(options = {}) {
       const path = await resolveFile(absoluteRoot, new URL(request.url, 'http://127.0.0.1').pathname)
       let body = await readFile(path)
       const headers = { 'content-type': CONTENT_TYPES[extname(path)] ?? 'application/octet-stream', 'cache-control': 'no-store' }
+      if (apiBase && extname(path) === '.html') body = withApiBase(body.toString('utf8'), apiBase)
       if (csp && extname(path) === '.html') {
         const served = withHostCsp(body.toString('utf8'))
         body = served.body
@@ -116,6 +124,8 @@ export async function startStaticServer(options = {}) {
 // Chromium sees only the fonts scripts/setup installs, so pages measure the same on every machine.
 const TEST_FONTS = fileURLToPath(new URL('../../../scripts/test-fonts.conf', import.meta.url))
 
+/** Every host name but this machine's fails to resolve: a browser without request routing reaches nothing else. */
+const LOCAL_HOSTS_ONLY = '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost'
 const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
@@ -128,14 +138,15 @@ const CHROMIUM_ARGS = [
 
 /**
  * Launches Chromium headless with a fresh profile folder, removed again by close(). `reducedMotion: 'reduce'` asks
- * the page for reduced motion, as a writer's system setting can.
+ * the page for reduced motion, as a writer's system setting can; `localOnly` makes any other host than this machine
+ * unreachable, for a browser whose requests are not routed.
  */
-export async function launchBrowser({ reducedMotion = 'no-preference' } = {}) {
+export async function launchBrowser({ reducedMotion = 'no-preference', localOnly = false } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'inkwold-browser-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: CHROMIUM_ARGS,
+    args: localOnly ? [...CHROMIUM_ARGS, LOCAL_HOSTS_ONLY] : CHROMIUM_ARGS,
     env: { ...process.env, FONTCONFIG_FILE: TEST_FONTS },
     viewport: { width: 1280, height: 800 },
     reducedMotion,

@@ -1,18 +1,22 @@
 // The Chromium half of the novel-length benchmark: the plain ProseMirror page and the writing page of an account
 // story at the service's stand-in (its proofreading pass on, its spelling marks drawn), typed into the same way in one
-// browser.
+// browser. The app is served with the stand-in as its service, so its requests go there directly, as a writer's go to
+// the service: the tests' request routing would carry each request's body through this process (a 2.9 MB chapter
+// save waited 330 ms on it, against 56 ms without).
 import { mkdir, writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { build } from 'vite'
 import { launchBrowser, openApp, startStaticServer, waitForMount } from '../../../../tests/browser/harness.mjs'
 import {
-  createAccount, persistedUser, routeAccountServices, sessionKey, startAccountServices,
+  createAccount, persistedUser, sessionKey, startAccountServices,
 } from '../../../../tests/browser/account-services.mjs'
 import { readRuntimeConfig } from '../../../../tests/browser/setup.mjs'
 import { seedAccountStory } from '../../testing/seed-guest-story.mjs'
 import { BIG, MIDDLE } from './novel-story.mjs'
-import { caretAtEndOf, installTypingProbe, leaveStory, marksShown, timeSave, timeToEditable } from './page-probes.mjs'
+import {
+  caretAtEndOf, installTypingProbe, leaveStory, marksShown, storeTyping, timeSave, timeToEditable,
+} from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
 /**
@@ -149,11 +153,10 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
   await buildPlainPage(plainDir)
   const plainServer = await startStaticServer(plainDir)
   const services = await startAccountServices()
-  const appServer = await startStaticServer()
-  const browser = await launchBrowser()
+  const appServer = await startStaticServer({ apiBase: services.standin.url })
+  const browser = await launchBrowser({ localOnly: true })
   try {
     const config = await readRuntimeConfig()
-    await routeAccountServices(browser.context, services, config.apiBase)
     const account = await createAccount(services, { email: 'novelist@example.com', displayName: 'Novelist' })
     const call = async (method, path, body) => {
       const response = await fetch(`${services.standin.url}/api/${account.uid}/${path}`, {
@@ -185,7 +188,11 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
     }
     const plainOrigin = plainServer.origin
     const big = await typeInTurns({
-      browser, plainOrigin, page, paragraphs: chapters.at(-1), keys, traces, afterKeys: () => page.evaluate(timeSave),
+      browser, plainOrigin, page, paragraphs: chapters.at(-1), keys, traces, afterKeys: async () => {
+        await page.evaluate(storeTyping)
+        await typeInChromium(page, 1)
+        return page.evaluate(timeSave)
+      },
     })
     await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 2, paragraphs: MIDDLE.paragraphs })
     await page.evaluate(caretAtEndOf, MIDDLE.paragraphs >> 1)

@@ -5,7 +5,7 @@ import path from 'node:path'
 import { DesktopApp, appIdentifier, makeDataHome, waitFor } from '../../../../../host/tests/desktop/harness.mjs'
 import { seedDesktopStory } from '../../testing/seed-guest-story.mjs'
 import { BIG } from './novel-story.mjs'
-import { caretAtEndOf, installTypingProbe, leaveStory, timeSave, timeToEditable } from './page-probes.mjs'
+import { caretAtEndOf, installTypingProbe, leaveStory, storeTyping, timeSave, timeToEditable } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
 
@@ -94,6 +94,8 @@ export async function desktopRows({ chapters, keys }) {
     const bigOpen = await app.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
     await app.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const typed = await typeInHost(app, keys)
+    await app.evaluate(storeTyping)
+    await typeInHost(app, 1)
     await app.evaluate(() => { window.__hostCommands = {} })
     const ioBefore = await hostIo(appPid)
     const save = await app.evaluate(timeSave)

@@ -84,10 +84,18 @@ export function leaveStory() {
 }
 
 /**
+ * Stores everything typed so far and answers once it is stored. The save row then times one key typed after it: an
+ * autosave still under way when typing stopped would otherwise be timed from its middle, or add its own wait.
+ */
+export function storeTyping() {
+  return window.__inkwoldBeforeClose()
+}
+
+/**
  * Stores the typed change (the editor's wait left out) and answers the milliseconds until the chip said "Saved"
- * (`saved`), the part of that spent waiting on requests (`requests`: a service's answer, or its stand-in's through the
- * test's routing), and until the page's close hook was done (`stored`: for an account story that includes the offline
- * copy of what the server took, written after the chip turned).
+ * (`saved`), the part of that spent waiting on the service's answers (`requests`), and until the page's close hook
+ * was done (`stored`: for an account story that includes the offline copy of what the server took, written after the
+ * chip turned).
  */
 export async function timeSave() {
   const chipText = () => document.querySelector('.save-chip')?.textContent.trim()
