@@ -28,6 +28,7 @@ export class ApiError extends Error {
 
 export interface RequestOptions {
   method?: 'GET' | 'POST'
+  /** A JSON value, or a Blob of JSON text. */
   body?: unknown
 }
 
@@ -84,7 +85,7 @@ async function send(path: string, { method = 'POST', body }: RequestOptions, tok
       method,
       headers,
       // Handed over as a Blob, a chapter pack of a few megabytes costs the page less than half the time a string does.
-      body: body === undefined ? undefined : new Blob([JSON.stringify(body)]),
+      body: body === undefined || body instanceof Blob ? body : new Blob([JSON.stringify(body)]),
     })
   } catch (error) {
     throw new ApiError(`Network request failed: ${method} ${path}`, undefined, error)

@@ -1,4 +1,5 @@
 // The signed-in user's stories: records, chapters, chapter and story packs, comments and protection.
+import { chapterPackBody } from './pack-body'
 import { apiPath, userRequest, userRequestWithStatus } from './request'
 import type {
   ChapterPack,
@@ -91,7 +92,7 @@ export async function saveChapterPack(
     uid,
     apiPath`stories/${storyId}/segments/${segmentId}/pack`,
     [409],
-    { body: save },
+    { body: chapterPackBody(save) },
   )
   if (!answer.ok) {
     const conflict = (answer.body as { conflict?: unknown } | undefined)?.conflict
