@@ -6,7 +6,8 @@
 import { CHAPTER_PACK_FORMAT, PACK_VERSION, type ChapterPack, type PackManifest, type PackPass, type PackRevision } from '@library/model'
 import type { StoryDbDriver } from './driver'
 import { readChapterManifests, readChapterPack, readPasses, readRevisions } from './packs'
-import { IDS, idList, type ManifestEntry } from './sql-lists'
+import { manifestEntries } from './manifests'
+import { IDS, idList } from './sql-lists'
 
 interface KeptPack {
   pack: ChapterPack
@@ -134,8 +135,7 @@ async function updatedPack(
   if (!keptActive || active.length !== 1 || active[0]!.id !== keptActive.id) return null
   if (rows.some((row) => !keptEntries.has(row.id))) return null
 
-  const activeEntries = await driver.all<ManifestEntry>(
-    'SELECT block_id, rev_no FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [keptActive.id])
+  const activeEntries = await manifestEntries(driver, keptActive.id)
   const manifests: PackManifest[] = rows.map((row) => ({
     id: row.id,
     name: row.name,

@@ -25,9 +25,9 @@ export async function activeManifest(driver: StoryDbDriver, chapterId: string): 
   return manifest
 }
 
-export function manifestEntries(driver: StoryDbDriver, manifestId: string): Promise<ManifestEntry[]> {
-  return driver.all<ManifestEntry>(
-    'SELECT block_id, rev_no FROM manifest_blocks WHERE manifest_id = ? ORDER BY position', [manifestId])
+/** A manifest's entries in position order. */
+export async function manifestEntries(driver: StoryDbDriver, manifestId: string): Promise<ManifestEntry[]> {
+  return (await positionedEntries(driver, manifestId)).map(({ block_id, rev_no }) => ({ block_id, rev_no }))
 }
 
 /**
