@@ -102,9 +102,7 @@ async function readKnowingTexts(
 ): Promise<ChapterPack> {
   const manifests = await readChapterManifests(driver, chapterId)
   const blockIds = namedBlocks(manifests)
-  const rows = blockIds.length === 0 ? [] : await driver.all<Omit<PackRevision, 'content'>>(
-    `SELECT r.block_id, r.rev_no, r.created_in_phase, r.created_at, r.last_edited_at, r.settled_at, r.word_count
-      FROM revisions r JOIN json_each(?) ids ON ids.value = r.block_id ORDER BY ids.key, r.rev_no`, [idList(blockIds)])
+  const rows = blockIds.length === 0 ? [] : await revisionHeads(driver, blockIds)
   const knownText = (blockId: string, revNo: number) => (touched.has(blockId) ? undefined : texts.get(blockId)?.get(revNo))
   const unknown = new Set(rows.filter((row) => !knownText(row.block_id, row.rev_no)).map((row) => row.block_id))
   const read = byBlock(await readRevisions(driver, [...unknown]))
@@ -116,6 +114,22 @@ async function readKnowingTexts(
   }))
   const passes = await readPasses(driver, blockIds)
   return { format: CHAPTER_PACK_FORMAT, version: PACK_VERSION, manifests, revisions, passes, plan }
+}
+
+/**
+ * Every revision of the blocks but its text, in block order, then by number. One JSON text rather than a row object
+ * per revision: a long chapter has thousands. An aggregate promises no order: the block's place and number give it.
+ */
+async function revisionHeads(driver: StoryDbDriver, blockIds: readonly string[]): Promise<Omit<PackRevision, 'content'>[]> {
+  const [row] = await driver.all<{ revisions: string }>(
+    `SELECT json_group_array(json_array(ids.key, r.block_id, r.rev_no, r.created_in_phase, r.created_at,
+        r.last_edited_at, r.settled_at, r.word_count)) AS revisions
+      FROM revisions r JOIN json_each(?) ids ON ids.value = r.block_id`, [idList(blockIds)])
+  type Head = [number, string, number, string, number, number, number | null, number]
+  return (JSON.parse(row?.revisions ?? '[]') as Head[])
+    .sort((a, b) => a[0] - b[0] || a[2] - b[2])
+    .map(([, block_id, rev_no, created_in_phase, created_at, last_edited_at, settled_at, word_count]) =>
+      ({ block_id, rev_no, created_in_phase, created_at, last_edited_at, settled_at, word_count }))
 }
 
 /**

@@ -44,17 +44,24 @@ export async function readChapterManifests(driver: StoryDbDriver, chapterId: str
   const manifestRows = await driver.all<{ id: string, name: string, is_active: number, save_counter: number, created_at: number }>(
     `SELECT id, name, is_active, save_counter, created_at FROM manifests WHERE chapter_id = ?
       ORDER BY created_at, rowid`, [chapterId])
-  const entryRows = await driver.all<{ manifest_id: string, block_id: string, rev_no: number }>(
-    `SELECT manifest_id, block_id, rev_no FROM manifest_blocks
-      WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?) ORDER BY manifest_id, position`, [chapterId])
+  // One JSON text rather than a row object per entry: a long chapter's entries are thousands. An aggregate promises
+  // no order: the positions give it.
+  const [entryRow] = await driver.all<{ entries: string }>(
+    `SELECT json_group_array(json_array(manifest_id, position, block_id, rev_no)) AS entries FROM manifest_blocks
+      WHERE manifest_id IN (SELECT id FROM manifests WHERE chapter_id = ?)`, [chapterId])
+  const entries = new Map<string, [number, BlockRef][]>()
+  for (const [manifestId, position, block_id, rev_no] of JSON.parse(entryRow?.entries ?? '[]') as [string, number, string, number][]) {
+    const own = entries.get(manifestId) ?? []
+    own.push([position, { block_id, rev_no }])
+    entries.set(manifestId, own)
+  }
   return manifestRows.map((row) => ({
     id: row.id,
     name: row.name,
     is_active: row.is_active === 1,
     save_counter: row.save_counter,
     created_at: row.created_at,
-    entries: entryRows.filter((entry) => entry.manifest_id === row.id)
-      .map(({ block_id, rev_no }) => ({ block_id, rev_no })),
+    entries: (entries.get(row.id) ?? []).sort((a, b) => a[0] - b[0]).map(([, entry]) => entry),
   }))
 }
 
