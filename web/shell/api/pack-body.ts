@@ -1,6 +1,8 @@
 // The body of a chapter pack save, as the JSON text JSON.stringify would give, handed over as a Blob made of parts.
 // A long chapter's pack is megabytes, almost all of it revisions that the previous save sent unchanged: their text
-// is kept as Blobs, per run of blocks, and only the runs that changed are written out and encoded again.
+// is kept as Blobs, per run of blocks, and only the runs that changed are written out and encoded again. A run's
+// Blob is made in a task of its own after the save that first sent it, so that save costs no more than one Blob of
+// the whole body would.
 //
 // Packs are values: a revision object is never changed once made, and a new text is a new object. The runs are
 // recognised by the identity of their revision objects, so an unchanged run costs nothing to send again.
@@ -16,7 +18,8 @@ const RUN_END_ONE_IN = 128
 
 interface SentRun {
   revisions: readonly PackRevision[]
-  text: Blob
+  /** The run's JSON text, as a Blob once one is made. */
+  text: Blob | string
 }
 
 /** Sent runs by their first revision; a run is gone with its revisions. */
@@ -32,7 +35,7 @@ export function chapterPackBody(save: ChapterPackSave): Blob {
   const parts: BlobPart[] = [before!, '[']
   runsOf(revisions).forEach((run, index) => {
     if (index > 0) parts.push(',')
-    parts.push(runText(run))
+    parts.push(runPart(run))
   })
   parts.push(']', after)
   return new Blob(parts)
@@ -60,12 +63,19 @@ function endsRun(blockId: string): boolean {
   return (hash >>> 0) % RUN_END_ONE_IN === 0
 }
 
-function runText(run: readonly PackRevision[]): Blob {
+function runPart(run: readonly PackRevision[]): BlobPart {
   const sent = sentRuns.get(run[0]!)
   if (sent && sent.revisions.length === run.length && sent.revisions.every((revision, i) => revision === run[i])) {
-    return sent.text
+    return asBlob(sent)
   }
-  const text = new Blob([run.map((revision) => JSON.stringify(revision)).join(',')])
-  sentRuns.set(run[0]!, { revisions: run, text })
-  return text
+  const fresh: SentRun = { revisions: run, text: run.map((revision) => JSON.stringify(revision)).join(',') }
+  sentRuns.set(run[0]!, fresh)
+  // Each in a task of its own: keys typed meanwhile are taken between them.
+  setTimeout(() => asBlob(fresh))
+  return fresh.text
+}
+
+function asBlob(run: SentRun): Blob {
+  if (typeof run.text === 'string') run.text = new Blob([run.text])
+  return run.text
 }
