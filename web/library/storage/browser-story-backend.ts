@@ -4,7 +4,7 @@
 import type { Database, SqlJsStatic } from 'sql.js'
 import type { OpenStoryDb, StoryBackend } from './backend'
 import { listInOrder, orderIds } from './backend'
-import { base64ToBytes, bytesToBase64 } from './base64'
+import { base64ToBytes, bytesToBase64 } from '@library/model'
 import type { Row, SqlParam, StoryDbDriver } from './driver'
 import { loadSqlJs } from './sql-js-loader'
 import { enforceForeignKeys, queryRows, runStatement } from './sql-js-driver'

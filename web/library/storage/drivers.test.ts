@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
-import { base64ToBytes, bytesToBase64 } from './base64'
+import { base64ToBytes, bytesToBase64 } from '@library/model'
 import { BrowserStoryBackend } from './browser-story-backend'
 import { HostDbDriver, type HostInvoke } from './host-db-driver'
 import { createSqlJsLoader, loadSqlJs } from './sql-js-loader'
