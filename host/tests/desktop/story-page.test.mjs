@@ -40,6 +40,28 @@ describe('the writing page under the host', () => {
     assert.deepEqual(marked, ['wrold']);
   });
 
+  test('the sheet is the theme\'s colour and lies under the whole of a chapter longer than a page', async () => {
+    const paragraphs = Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1} of a chapter that runs on past its first page.`);
+    const { storyId } = await seedDesktopStory(desktop.home.appDataDir, { chapters: [paragraphs] });
+    const app = await desktop.launch();
+    await openStory(app, storyId);
+    const sheet = await app.evaluate(() => {
+      const box = document.querySelector('.manuscript');
+      const rect = box.getBoundingClientRect();
+      return {
+        colour: getComputedStyle(box).backgroundColor,
+        themeColour: `rgb(${getComputedStyle(box).getPropertyValue('--iw-manuscript-sheet').split(',').map((part) => part.trim()).join(', ')})`,
+        onePage: rect.width * 11 / 8.5,
+        height: rect.height,
+        bottom: rect.bottom,
+        textBottom: document.querySelector('.ProseMirror').lastElementChild.getBoundingClientRect().bottom,
+      };
+    });
+    assert.equal(sheet.colour, sheet.themeColour);
+    assert.ok(sheet.height > 2 * sheet.onePage, `a sheet of ${sheet.height} px for a chapter of several pages`);
+    assert.ok(sheet.bottom >= sheet.textBottom, `the text ends at ${sheet.textBottom} px, below the sheet's ${sheet.bottom} px`);
+  });
+
   test('typing is kept when the window is closed at once, before the autosave delay ends', async () => {
     const { storyId } = await seedDesktopStory(desktop.home.appDataDir, { chapters: [['Low tide.']] });
     let app = await desktop.launch();

@@ -337,6 +337,12 @@ describe('sheet', () => {
     })
     assert.equal(await sheet(0).evaluate((el) => el.classList.contains('zoomed')), true)
     assert.equal(await sheet(1).evaluate((el) => el.classList.contains('zoomed')), false)
+    // The theme gives the sheet's colour as a red, green, blue triple.
+    const colour = await sheet(1).evaluate((el) => ({
+      shown: getComputedStyle(el).backgroundColor,
+      token: getComputedStyle(el).getPropertyValue('--iw-manuscript-sheet').split(',').map((part) => part.trim()).join(', '),
+    }))
+    assert.equal(colour.shown, `rgb(${colour.token})`)
     const paragraph = await page.locator('.editor-0 .ProseMirror p').first().evaluate((el) => {
       const style = getComputedStyle(el)
       return { textAlign: style.textAlign, marginTop: style.marginTop }
