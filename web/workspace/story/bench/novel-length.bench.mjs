@@ -53,6 +53,7 @@ try {
     }
     row('chromium: open the story, warm (median of 3)', ms(median(c.storyOpens)), '< 500 ms', median(c.storyOpens) / 500)
     row(`chromium: open the ${BIG.paragraphs}-paragraph chapter to editable text ${openParts(c.bigOpen)}`, ms(c.bigOpen.total), '< 1000 ms', c.bigOpen.total / 1000)
+    row(`chromium: the engine alone: ${BIG.paragraphs} paragraphs under a bare editor root, to first paint (median of 3)`, ms(median(c.plainOpens)), '-')
     row(`chromium: one edited paragraph to "Saved" (waiting on the stand-in service ${ms(c.bigSave.requests)})`, ms(c.bigSave.saved), '< 50 ms', c.bigSave.saved / 50)
     row('chromium: and its offline copy stored (after "Saved")', ms(c.bigSave.stored), '-')
     row('chromium: JS heap after typing in the long chapter', mb(c.app.big.heap), '-')
@@ -68,6 +69,7 @@ try {
     const commands = (counted) => `${Object.values(counted).reduce((a, b) => a + b, 0)} (${Object.entries(counted).map(([k, v]) => `${k} ${v}`).join(', ')})`
     row('desktop: host commands to open the story, warm', commands(d.openCommands), 'a handful')
     row(`desktop: open the ${BIG.paragraphs}-paragraph chapter to editable text ${openParts(d.bigOpen)}`, ms(d.bigOpen.total), '< 1000 ms', d.bigOpen.total / 1000)
+    row(`desktop: the engine alone: ${BIG.paragraphs} paragraphs under a bare editor root, to first paint (median of 3)`, ms(median(d.plainOpens)), '-')
     row('desktop: one edited paragraph to "Saved"', ms(d.save.saved), '< 50 ms', d.save.saved / 50)
     row('desktop: host commands for that save', commands(d.saveCommands), 'what changed')
     row('desktop: host reads and writes for that save', `read ${(d.saveIo.read / 1e3).toFixed(0)} KB, wrote ${(d.saveIo.written / 1e3).toFixed(0)} KB`, 'what changed')

@@ -15,7 +15,7 @@ import { readRuntimeConfig } from '../../../../tests/browser/setup.mjs'
 import { seedAccountStory } from '../../testing/seed-guest-story.mjs'
 import { BIG, MIDDLE } from './novel-story.mjs'
 import {
-  caretAtEndOf, installTypingProbe, leaveStory, marksShown, storeTyping, timeSave, timeToEditable,
+  caretAtEndOf, installTypingProbe, leaveStory, marksShown, plainParagraphsToPaint, storeTyping, timeSave, timeToEditable,
 } from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
@@ -180,6 +180,8 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
       storyOpens.push((await page.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length })).total)
     }
     const bigOpen = await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
+    const plainOpens = []
+    for (let round = 0; round < 3; round++) plainOpens.push(await page.evaluate(plainParagraphsToPaint, { texts: chapters.at(-1), round }))
     await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const bigMarks = await page.evaluate(marksShown)
     const traces = traceDir && {
@@ -203,6 +205,7 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
       bigMarks,
       storyOpens,
       bigOpen,
+      plainOpens,
       bigSave: big.app.afterKeys,
       trace: traces?.app,
     }

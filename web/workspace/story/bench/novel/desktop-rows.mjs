@@ -5,7 +5,9 @@ import path from 'node:path'
 import { DesktopApp, appIdentifier, makeDataHome, waitFor } from '../../../../../host/tests/desktop/harness.mjs'
 import { seedDesktopStory } from '../../testing/seed-guest-story.mjs'
 import { BIG } from './novel-story.mjs'
-import { caretAtEndOf, installTypingProbe, leaveStory, storeTyping, timeSave, timeToEditable } from './page-probes.mjs'
+import {
+  caretAtEndOf, installTypingProbe, leaveStory, plainParagraphsToPaint, storeTyping, timeSave, timeToEditable,
+} from './page-probes.mjs'
 
 const KEYS = 'a quick brown fox jumps over the lazy dog '
 
@@ -92,6 +94,8 @@ export async function desktopRows({ chapters, keys }) {
     const openCommands = await app.evaluate(() => window.__hostCommands)
     const memoryOpen = await webProcessMemory(appPid)
     const bigOpen = await app.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
+    const plainOpens = []
+    for (let round = 0; round < 3; round++) plainOpens.push(await app.evaluate(plainParagraphsToPaint, { texts: chapters.at(-1), round }))
     await app.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const typed = await typeInHost(app, keys)
     await app.evaluate(storeTyping)
@@ -103,7 +107,7 @@ export async function desktopRows({ chapters, keys }) {
     const saveCommands = await app.evaluate(() => window.__hostCommands)
     const memoryTyped = await webProcessMemory(appPid)
     return {
-      storyOpens, openCommands, bigOpen, typed, save, saveCommands, memoryOpen, memoryTyped,
+      storyOpens, openCommands, bigOpen, plainOpens, typed, save, saveCommands, memoryOpen, memoryTyped,
       saveIo: { read: ioAfter.rchar - ioBefore.rchar, written: ioAfter.wchar - ioBefore.wchar },
     }
   } finally {

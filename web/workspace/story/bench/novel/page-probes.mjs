@@ -74,6 +74,49 @@ export function timeToEditable({ action, value, paragraphs }) {
   })
 }
 
+/**
+ * The engine's own part of opening a long chapter, as a yardstick: adds `texts` as the paragraphs of a bare editor
+ * root (ProseMirror's own class, so its white space and ligature rules; no app styles, no marks) in the open
+ * manuscript's type, spacing and width over the page, and answers the milliseconds until the first task after the
+ * next frame, like `timeToEditable`'s `total`. Removes them again. Each paragraph's words are rotated by `round` + 1
+ * first: an engine keeps what it learnt in laying out a text, and texts it has laid out before (the chapter's own, or
+ * an earlier round's) would cost it less than the chapter did.
+ */
+export function plainParagraphsToPaint({ texts, round }) {
+  const editor = document.querySelector('.ProseMirror')
+  const paragraph = getComputedStyle(editor.firstElementChild)
+  const sheet = document.createElement('style')
+  sheet.textContent = `#plain-paragraphs {
+    position: absolute; top: 0; left: 0; z-index: 10; background: white; width: ${editor.clientWidth}px;
+  }
+  #plain-paragraphs p {
+    font: ${paragraph.font}; line-height: ${paragraph.lineHeight}; margin: ${paragraph.margin}; text-indent: ${paragraph.textIndent};
+  }`
+  document.head.append(sheet)
+  const box = document.createElement('div')
+  box.id = 'plain-paragraphs'
+  box.className = 'ProseMirror'
+  box.contentEditable = 'true'
+  const rotated = texts.map((line) => {
+    const words = line.split(' ')
+    const by = (round + 1) % words.length
+    return [...words.slice(by), ...words.slice(0, by)].join(' ')
+  })
+  const started = performance.now()
+  for (const line of rotated) box.appendChild(document.createElement('p')).textContent = line
+  document.body.append(box)
+  return new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel()
+    channel.port1.onmessage = () => {
+      const total = performance.now() - started
+      box.remove()
+      sheet.remove()
+      resolve(total)
+    }
+    channel.port2.postMessage(null)
+  }))
+}
+
 /** Answers when the editor is gone (after leaving the story for the list). */
 export function leaveStory() {
   location.hash = '#/stories'
