@@ -1,6 +1,7 @@
 // The sealed envelope: stored story text as gzip, encrypted with AES-256-GCM when the story has a key.
 import { Gunzip, gunzipSync, gzipSync } from 'fflate'
 import { bytesToBase64, base64ToBytes } from './base64'
+import { gunzipSmall } from './small-gunzip'
 import { isStoredContent, type StoredContent } from './schema'
 
 export const SEALED_FORMAT = 'inkwold-sealed'
@@ -67,11 +68,12 @@ const SURELY_WITHIN_LIMIT = Math.floor(MAX_OPENED_BYTES / 1032)
 
 /**
  * Opened in the page's own thread, at once: a chapter opens thousands of small blocks, and a decompression stream
- * per block costs far more in setting up than in inflating. Input that could expand past the limit is inflated piece
- * by piece and given up as soon as it does.
+ * per block costs far more in setting up than in inflating. A block is read by the small inflater; what it cannot
+ * vouch for, by the general one. Input that could expand past the limit is inflated piece by piece and given up as
+ * soon as it does.
  */
 function gunzip(bytes: Uint8Array<ArrayBuffer>): Uint8Array {
-  if (bytes.byteLength <= SURELY_WITHIN_LIMIT) return gunzipSync(bytes)
+  if (bytes.byteLength <= SURELY_WITHIN_LIMIT) return gunzipSmall(bytes) ?? gunzipSync(bytes)
   const chunks: Uint8Array[] = []
   let total = 0
   const inflater = new Gunzip((chunk) => {
