@@ -74,6 +74,7 @@ try {
     row('desktop: host commands for that save', commands(d.saveCommands), 'what changed')
     row('desktop: host reads and writes for that save', `read ${(d.saveIo.read / 1e3).toFixed(0)} KB, wrote ${(d.saveIo.written / 1e3).toFixed(0)} KB`, 'what changed')
     const parts = (memory) => `(anonymous ${mb(memory.anonymous)}, mapped files ${mb(memory.files)})`
+    row(`desktop: web process memory at the story list, before any story ${parts(d.memoryList)}`, mb(d.memoryList.resident), '-')
     row(`desktop: web process memory with the story open ${parts(d.memoryOpen)}`, mb(d.memoryOpen.resident), '< 250 MB',
       d.memoryOpen.resident / 250e6)
     row(`desktop: web process memory after typing in the long chapter ${parts(d.memoryTyped)}`, mb(d.memoryTyped.resident),

@@ -85,6 +85,7 @@ export async function desktopRows({ chapters, keys }) {
       timeout: 45000, what: 'the story list',
     })
     await app.evaluate(installTypingProbe)
+    const memoryList = await webProcessMemory(appPid)
     const storyOpens = []
     for (let round = 0; round < 4; round++) {
       await app.evaluate(leaveStory)
@@ -94,8 +95,6 @@ export async function desktopRows({ chapters, keys }) {
     const openCommands = await app.evaluate(() => window.__hostCommands)
     const memoryOpen = await webProcessMemory(appPid)
     const bigOpen = await app.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
-    const plainOpens = []
-    for (let round = 0; round < 3; round++) plainOpens.push(await app.evaluate(plainParagraphsToPaint, { texts: chapters.at(-1), round }))
     await app.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const typed = await typeInHost(app, keys)
     await app.evaluate(storeTyping)
@@ -106,8 +105,11 @@ export async function desktopRows({ chapters, keys }) {
     const ioAfter = await hostIo(appPid)
     const saveCommands = await app.evaluate(() => window.__hostCommands)
     const memoryTyped = await webProcessMemory(appPid)
+    // The yardstick comes last: its paragraphs, built and dropped, would swell the memory figures.
+    const plainOpens = []
+    for (let round = 0; round < 3; round++) plainOpens.push(await app.evaluate(plainParagraphsToPaint, { texts: chapters.at(-1), round }))
     return {
-      storyOpens, openCommands, bigOpen, plainOpens, typed, save, saveCommands, memoryOpen, memoryTyped,
+      storyOpens, openCommands, bigOpen, plainOpens, typed, save, saveCommands, memoryList, memoryOpen, memoryTyped,
       saveIo: { read: ioAfter.rchar - ioBefore.rchar, written: ioAfter.wchar - ioBefore.wchar },
     }
   } finally {
