@@ -180,8 +180,6 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
       storyOpens.push((await page.evaluate(timeToEditable, { action: 'hash', value: `#/stories/${storyId}`, paragraphs: chapters[0].length })).total)
     }
     const bigOpen = await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 1, paragraphs: BIG.paragraphs })
-    const plainOpens = []
-    for (let round = 0; round < 3; round++) plainOpens.push(await page.evaluate(plainParagraphsToPaint, { texts: chapters.at(-1), round }))
     await page.evaluate(caretAtEndOf, BIG.paragraphs >> 1)
     const bigMarks = await page.evaluate(marksShown)
     const traces = traceDir && {
@@ -196,6 +194,10 @@ export async function chromiumRows({ chapters, keys, workDir, traceDir }) {
         return page.evaluate(timeSave)
       },
     })
+    // The yardstick runs with the long chapter still open, after its typing runs: its paragraphs, built and dropped,
+    // leave garbage to collect, as leaving the long chapter does next.
+    const plainOpens = []
+    for (let round = 0; round < 3; round++) plainOpens.push(await page.evaluate(plainParagraphsToPaint, { texts: chapters.at(-1), round }))
     await page.evaluate(timeToEditable, { action: 'click', value: chapters.length - 2, paragraphs: MIDDLE.paragraphs })
     await page.evaluate(caretAtEndOf, MIDDLE.paragraphs >> 1)
     const middle = await typeInTurns({ browser, plainOrigin, page, paragraphs: chapters.at(-2), keys })
