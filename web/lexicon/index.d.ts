@@ -27,6 +27,8 @@ export interface WordFormDetail {
 }
 
 export function createLexicon(options?: CreateLexiconOptions): Promise<Lexicon>
+/** A new engine at once when an earlier `createLexicon` has loaded the module and the page's word list; null before. */
+export function createLoadedLexicon(): Lexicon | null
 export function generateWordForms(word: string, partOfSpeech: string, options?: { wasm?: InitInput }): Promise<string[]>
 export function generateDetailedForms(
   word: string,

@@ -5,6 +5,8 @@ export const DICTIONARY_URL = '/lexicon.fst'
 
 let modulePromise = null
 let dictionaryPromise = null
+// The module and the page's word list once both have arrived, so that later engines can start at once.
+let loaded = null
 
 // The binding is loaded on first use, so pages without spelling never fetch it.
 function loadModule(wasm) {
@@ -27,7 +29,13 @@ function loadDictionary() {
 export async function createLexicon(options = {}) {
   const dictionary = options.dictionary !== undefined ? options.dictionary : loadDictionary()
   const [binding, bytes] = await Promise.all([loadModule(options.wasm), dictionary])
+  if (options.dictionary === undefined) loaded = { binding, bytes }
   return new binding.Lexicon(bytes)
+}
+
+/** A new engine at once when an earlier `createLexicon` has loaded the module and the word list; null before. */
+export function createLoadedLexicon() {
+  return loaded && new loaded.binding.Lexicon(loaded.bytes)
 }
 
 export async function generateWordForms(word, partOfSpeech, options = {}) {
@@ -46,4 +54,5 @@ export async function generateDetailedForms(word, partOfSpeech, options = {}) {
 export async function resetLexiconCache() {
   modulePromise = null
   dictionaryPromise = null
+  loaded = null
 }

@@ -7,6 +7,7 @@ import { afterEach, test } from 'node:test'
 import {
   DICTIONARY_URL,
   createLexicon,
+  createLoadedLexicon,
   generateDetailedForms,
   generateWordForms,
   resetLexiconCache,
@@ -32,6 +33,20 @@ test('fetches the module and the word list once for many engines', async () => {
   first.setCustomWords(['teh'])
   assert.deepEqual([...second.checkText('Teh cat')], [0, 3], 'each engine has its own custom words')
   for (const lexicon of [first, second, third]) lexicon.free()
+})
+
+test('starts engines at once only once the page\'s own word list has arrived', async () => {
+  server = await startAssetServer({ '/lexicon.wasm': wasmFile(), '/lexicon.fst': { body: fixtureBytes() } })
+  assert.equal(createLoadedLexicon(), null)
+  ;(await createLexicon({ dictionary: fixtureBytes() })).free()
+  assert.equal(createLoadedLexicon(), null, 'bytes at hand are not the page\'s word list')
+  ;(await createLexicon()).free()
+  const atOnce = createLoadedLexicon()
+  assert.deepEqual([...atOnce.checkText('Teh cat')], [0, 3])
+  atOnce.free()
+  assert.equal(server.requests.filter((url) => url === DICTIONARY_URL).length, 1)
+  await resetLexiconCache()
+  assert.equal(createLoadedLexicon(), null)
 })
 
 test('uses word-list bytes at hand without fetching', async () => {

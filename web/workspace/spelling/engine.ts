@@ -1,6 +1,6 @@
 // The spelling engine as the editor uses it. The loader fetches the module and the word list once per page and
 // keeps a failure for the page too, so every editor after the first starts at once (or fails at once).
-import { createLexicon } from '@lexicon'
+import { createLexicon, createLoadedLexicon } from '@lexicon'
 import type { WordFeed } from '@library/model/dictionary'
 import type { SpellEngine } from '@workspace/editor/spellcheck'
 
@@ -17,6 +17,11 @@ export const SUGGESTION_LIMIT = 5
 /** A new engine of its own (custom words are per engine); the downloads are shared with every other one. */
 export function loadSpellEngine(): Promise<EditorSpellEngine> {
   return createLexicon()
+}
+
+/** A new engine at once when an earlier one has loaded the downloads; null until one has. */
+export function loadedSpellEngine(): EditorSpellEngine | null {
+  return createLoadedLexicon()
 }
 
 /**

@@ -23,6 +23,7 @@ interface Options {
   customWords?: WordFeed | null
   editable?: boolean
   load?: () => Promise<EditorSpellEngine>
+  loadNow?: () => EditorSpellEngine | null
 }
 
 const scopes: (() => void)[] = []
@@ -50,7 +51,9 @@ function editorWithSpelling(content: ManuscriptDoc, options: Options = {}) {
     addToDictionary: (word) => added.push(word),
     usePlatformSpellcheck: () => { platformRequests++ },
     load: () => { loads++; return load() },
+    loadNow: options.loadNow ?? (() => null),
   }))!
+  spelling.prepare()
   const state = EditorState.create({ doc: manuscriptSchema.nodeFromJSON(content), plugins: [spellcheckPlugin(spelling.engine)] })
   view = new EditorView(document.body.appendChild(document.createElement('div')), { state })
   scopes.push(() => {
@@ -139,6 +142,27 @@ describe('marks from the engine', { timeout: 30_000 }, () => {
     expect(editor.marked()).toEqual(['Wrold', 'wsa'])
     editor.caret(1)
     expect(editor.marked()).toEqual(['Wrold', 'wsa', 'teh'])
+  })
+})
+
+describe('an engine the page has loaded before', { timeout: 30_000 }, () => {
+  it('draws the editor with its marks from the start, knowing the story\'s words, and loads nothing', async () => {
+    const engine = await loadRealEngine()
+    const customWords = { words: ['Qirra'], categories: [16] }
+    const editor = editorWithSpelling(doc(p('a', 'Teh cat'), p('b', 'Qirra met Zorblat')), { loadNow: () => engine, customWords })
+    expect(editor.marked()).toEqual(['Teh', 'Zorblat'])
+    expect([...editor.view.dom.querySelectorAll('.spell-error')].map((mark) => mark.textContent)).toEqual(['Teh', 'Zorblat'])
+    await nextTick()
+    expect(editor.loads()).toBe(0)
+  })
+
+  it('is loaded as on a first start when it cannot be taken at once', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const failure = new Error('engine out of memory')
+    const editor = editorWithSpelling(doc(p('a', 'Teh cat')), { loadNow: () => { throw failure } })
+    expect(warn).toHaveBeenCalledWith('spellcheck: engine not started at once', failure)
+    await ready(editor.marked, ['Teh'])
+    expect(editor.loads()).toBe(1)
   })
 })
 

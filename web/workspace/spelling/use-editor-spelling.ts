@@ -4,7 +4,7 @@ import { ref, shallowRef, watch, type Ref } from 'vue'
 import type { EditorView } from 'prosemirror-view'
 import type { WordFeed } from '@library/model/dictionary'
 import { SPELLCHECK_REFRESH, spellMarkAt, type SpellEngine, type SpellMark } from '@workspace/editor/spellcheck'
-import { applyWordFeed, loadSpellEngine, SUGGESTION_LIMIT, type EditorSpellEngine } from './engine'
+import { applyWordFeed, loadedSpellEngine, loadSpellEngine, SUGGESTION_LIMIT, type EditorSpellEngine } from './engine'
 import { detectForeignSpellchecker, type ForeignTool } from './foreign-spellcheck'
 import { foreignNoticeSilenced, silenceForeignNotice, type SpellcheckSource } from './spellcheck-source'
 
@@ -24,6 +24,8 @@ export interface EditorSpellingOptions {
   usePlatformSpellcheck: () => void
   /** The engine's loader; tests hand in their own. */
   load?: () => Promise<EditorSpellEngine>
+  /** An engine at once when the page has loaded one before, or null; tests hand in their own. */
+  loadNow?: () => EditorSpellEngine | null
 }
 
 export interface EditorSpelling {
@@ -31,7 +33,12 @@ export interface EditorSpelling {
   engine(): SpellEngine | null
   menu: Ref<SpellMenu | null>
   foreignTool: Ref<ForeignTool | null>
-  /** At mount, once the view exists: start the engine and the extension watch. */
+  /**
+   * At mount, before the editor's state is made: takes an engine at once when the page has loaded one before, so
+   * that the chapter is first drawn with its marks rather than drawn again when they arrive.
+   */
+  prepare(): void
+  /** At mount, once the view exists: start the engine (unless prepared) and the extension watch. */
   start(): void
   /** The editor's context-menu handler: true when the spelling menu opened instead of the browser's. */
   openMenu(view: EditorView, event: MouseEvent): boolean
@@ -47,6 +54,7 @@ export interface EditorSpelling {
 
 export function useEditorSpelling(options: EditorSpellingOptions): EditorSpelling {
   const load = options.load ?? loadSpellEngine
+  const loadNow = options.loadNow ?? loadedSpellEngine
   let engine: EditorSpellEngine | null = null
   let starting = false
   let stopped = false
@@ -155,6 +163,16 @@ export function useEditorSpelling(options: EditorSpellingOptions): EditorSpellin
     engine: () => (options.source() === 'lexicon' ? engine : null),
     menu,
     foreignTool,
+    prepare() {
+      if (engine || options.source() !== 'lexicon') return
+      try {
+        engine = loadNow()
+      } catch (error) {
+        // The engine then loads as on a first start, after the chapter is painted.
+        console.warn('spellcheck: engine not started at once', error)
+      }
+      teachStoryWords()
+    },
     start() {
       void startEngine()
       watchForeign()
