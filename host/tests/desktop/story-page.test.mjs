@@ -25,7 +25,7 @@ describe('the writing page under the host', () => {
     assert.match(reopened.editor, /Bells rang\. ?Fog on the quay\./);
   });
 
-  test('the spelling engine runs in the host\'s webview and marks a misspelt word of the story file', async () => {
+  test('the spelling engine runs in the host\'s webview and underlines a misspelt word of the story file', async () => {
     const { storyId } = await seedDesktopStory(desktop.home.appDataDir, {
       chapters: [['Fog on the quay.', 'The tide came in wrold.']],
     });
@@ -33,11 +33,14 @@ describe('the writing page under the host', () => {
     await openStory(app, storyId);
     const marked = await waitFor(
       () => app
-        .evaluate(() => [...document.querySelectorAll('.ProseMirror .spell-error')].map((mark) => mark.textContent))
+        .evaluate(() => [...document.querySelectorAll('.ProseMirror .spell-error')].map((mark) => {
+          const style = getComputedStyle(mark);
+          return `${mark.textContent}: ${style.textDecorationLine} ${style.textDecorationStyle}`;
+        }))
         .then((marks) => marks.length > 0 && marks),
       { ...slow, what: 'a spelling mark' },
     );
-    assert.deepEqual(marked, ['wrold']);
+    assert.deepEqual(marked, ['wrold: underline wavy']);
   });
 
   test('the sheet is the theme\'s colour and lies under the whole of a chapter longer than a page', async () => {
